@@ -1,0 +1,137 @@
+// Start-up, the 1 ms frame clock and the main loop: the clock opens a frame gate every
+// FRAME_TICKS milliseconds, and each opening draws one editor frame into buf and shows
+// it.
+#include "globals.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include "icon.xpm"
+extern "C" void *allegro_icon; // XPM data for the X11 window icon; the headers omit it
+#endif
+
+#define CLOCK_PERIOD                                                                     \
+   1193                // timer ticks of 1/1193181 s between clock calls: MSEC_TO_TIMER(1)
+#define FRAME_TICKS 12 // clock calls per frame: 12 ms, about 83 frames a second
+#define SECOND_TICKS 1000 // clock calls per second
+
+BITMAP *buf;
+player_t player;
+float ms_X, ms_Y;
+int ms_d_X, ms_d_Y;
+
+std::atomic<int> refresh_ok(1); // the first frame is drawn at once
+volatile int refresh;
+volatile int fps_seconde;
+std::atomic<int> fps_count;
+std::atomic<int> fps_result;
+
+// The one way to fail: say what went wrong where the user will see it, then leave.
+void fatal_error(const char *format, ...)
+{
+   char message[512];
+   va_list ap;
+   va_start(ap, format);
+   vsnprintf(message, sizeof message, format, ap);
+   va_end(ap);
+
+   if (screen)
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0); // close the window before the message box
+   fprintf(stderr, "tilemap-editor: %s\n", message);
+   // Without a system driver allegro_message would only repeat it on stdout.
+   if (system_driver)
+      allegro_message("%s\n", message);
+   exit(1);
+}
+
+BITMAP *load_image(const char *path)
+{
+   BITMAP *image = load_bmp(path, NULL);
+   if (!image)
+      fatal_error(
+          "cannot load the image \"%s\": %s. Image paths are read from the current "
+          "folder; start the editor from the folder that holds gfx/.",
+          path, exists(path) ? "not a BMP file the editor can read" : "no such file");
+   return image;
+}
+
+void initialisation()
+{
+#ifdef ALLEGRO_WITH_XWINDOWS
+   allegro_icon = (void *)tilemap_icon_xpm; // the window takes its icon when it is made
+#endif
+
+   if (allegro_init() != 0)
+      fatal_error("cannot start the Allegro library (is a desktop display available?) %s",
+                  allegro_error);
+   set_color_depth(16);
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
+      fatal_error("cannot open the %dx%d window in 16-bit colour: %s", SCREEN_WIDTH,
+                  SCREEN_HEIGHT, allegro_error);
+   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT,
+                 NULL); // nothing plays: failure is harmless
+   buf = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+   if (!buf)
+      fatal_error("cannot create the %dx%d back buffer: out of memory", SCREEN_WIDTH,
+                  SCREEN_HEIGHT);
+   if (install_keyboard() != 0)
+      fatal_error("cannot use the keyboard: %s", allegro_error);
+   if (install_mouse() < 0)
+      fatal_error("cannot use the mouse: %s", allegro_error);
+   position_mouse(50, 50);
+
+   ms_Y = 50.0f;
+   ms_X = 50.0f;
+   player.x = 50.0f;
+   player.y = 50.0f;
+   player.angle = 0.0f;
+   player.speed = 1.2f;
+   player.side_speed = 1.0f;
+}
+
+// Runs on the library's timer thread, once per millisecond.
+void tempo()
+{
+   refresh++;
+   if (refresh == FRAME_TICKS) {
+      refresh = 0;
+      refresh_ok = 1;
+   }
+   fps_seconde++;
+   if (fps_seconde == SECOND_TICKS) {
+      fps_seconde = 0;
+      fps_result = fps_count.load();
+      fps_count = 0;
+   }
+}
+END_OF_FUNCTION(tempo)
+
+int main()
+{
+   initialisation();
+
+   LOCK_VARIABLE(refresh_ok);
+   LOCK_VARIABLE(refresh);
+   LOCK_VARIABLE(fps_seconde);
+   LOCK_VARIABLE(fps_count);
+   LOCK_VARIABLE(fps_result);
+   LOCK_FUNCTION(tempo);
+   install_int_ex(tempo, CLOCK_PERIOD);
+
+   editor_setup();
+
+   // Busy wait on purpose: the gate is polled as fast as the core allows.
+   while (!key[KEY_ESC]) {
+      if (refresh_ok != 1)
+         continue;
+      clear_bitmap(buf);
+      editor_frame();
+      blit(buf, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+      refresh_ok = 0;
+      fps_count++;
+   }
+   return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,302 @@
+// Real-window test harness: a private Xvfb server, the program started in it, synthetic
+// input through XTest, and the window's pixels read back for comparison.
+#include "xharness.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+static pid_t server_pid = -1;
+static Display *dpy = nullptr;
+static std::string display_name;
+
+static void stop_server()
+{
+   if (dpy)
+      XCloseDisplay(dpy);
+   if (server_pid > 0) {
+      kill(server_pid, SIGTERM);
+      waitpid(server_pid, nullptr, 0);
+   }
+}
+
+Display *xh_display()
+{
+   if (dpy)
+      return dpy;
+   int fds[2];
+   if (pipe(fds) != 0)
+      throw std::runtime_error("pipe failed");
+   server_pid = fork();
+   if (server_pid == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      // -displayfd: the server picks a free display and writes its number to fd.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", "-noreset", (char *)nullptr);
+      _exit(127);
+   }
+   close(fds[1]);
+   char number[32] = {0};
+   ssize_t n = read(fds[0], number, sizeof number - 1);
+   close(fds[0]);
+   if (n <= 0)
+      throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+   display_name = ":" + std::to_string(atoi(number));
+   atexit(stop_server);
+   dpy = XOpenDisplay(display_name.c_str());
+   if (!dpy)
+      throw std::runtime_error("cannot connect to Xvfb at " + display_name);
+   int ev, er, major, minor;
+   if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
+      throw std::runtime_error("Xvfb lacks the XTEST extension");
+   return dpy;
+}
+
+std::string xh_display_name()
+{
+   xh_display();
+   return display_name;
+}
+
+xh_program xh_launch(const std::string &exe, const std::string &cwd,
+                     const std::vector<std::string> &env)
+{
+   xh_program p;
+   char path[] = "/tmp/xharness-stderr-XXXXXX";
+   int fd = mkstemp(path);
+   if (fd < 0)
+      throw std::runtime_error("mkstemp failed");
+   p.err_path = path;
+   std::string disp = "DISPLAY=" + xh_display_name();
+   p.pid = fork();
+   if (p.pid == 0) {
+      dup2(fd, 2);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      if (chdir(cwd.c_str()) != 0)
+         _exit(126);
+      putenv(const_cast<char *>(disp.c_str()));
+      for (const std::string &e : env)
+         putenv(const_cast<char *>(e.c_str()));
+      execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+      _exit(127);
+   }
+   close(fd);
+   return p;
+}
+
+bool xh_wait_until(const std::function<bool()> &cond, double seconds)
+{
+   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+   for (;;) {
+      if (cond())
+         return true;
+      if (std::chrono::steady_clock::now() > end)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+   }
+}
+
+static Window find_named(Window w, const char *name)
+{
+   char *wm_name = nullptr;
+   if (XFetchName(dpy, w, &wm_name) && wm_name) {
+      bool match = strcmp(wm_name, name) == 0;
+      XFree(wm_name);
+      XWindowAttributes a;
+      if (match && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
+         return w;
+   }
+   Window root, parent, *children = nullptr;
+   unsigned n = 0;
+   Window found = 0;
+   if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; i++)
+         found = find_named(children[i], name);
+      if (children)
+         XFree(children);
+   }
+   return found;
+}
+
+Window xh_wait_window(xh_program &p, const char *name, double seconds)
+{
+   Display *d = xh_display();
+   Window found = 0;
+   xh_wait_until(
+       [&] {
+          found = find_named(DefaultRootWindow(d), name);
+          return found != 0 || xh_wait_exit(p, 0) != -1 || p.status != -1;
+       },
+       seconds);
+   p.win = found;
+   return found;
+}
+
+int xh_wait_exit(xh_program &p, double seconds)
+{
+   if (p.status != -1)
+      return p.status;
+   xh_wait_until(
+       [&] {
+          int st;
+          if (waitpid(p.pid, &st, WNOHANG) == p.pid) {
+             p.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+             return true;
+          }
+          return false;
+       },
+       seconds);
+   return p.status;
+}
+
+void xh_kill(xh_program &p)
+{
+   if (p.pid > 0 && p.status == -1) {
+      kill(p.pid, SIGKILL);
+      xh_wait_exit(p, 5);
+   }
+   if (!p.err_path.empty())
+      unlink(p.err_path.c_str());
+}
+
+std::string xh_stderr(const xh_program &p)
+{
+   std::ifstream in(p.err_path);
+   std::stringstream ss;
+   ss << in.rdbuf();
+   return ss.str();
+}
+
+xh_image xh_grab(Window win)
+{
+   Display *d = xh_display();
+   XWindowAttributes a;
+   xh_image img;
+   if (!XGetWindowAttributes(d, win, &a))
+      return img;
+   XImage *xi = XGetImage(d, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+   if (!xi)
+      return img;
+   img.w = a.width;
+   img.h = a.height;
+   img.px.resize(img.w * img.h);
+   for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++)
+         img.px[y * img.w + x] = XGetPixel(xi, x, y) & 0xffffff;
+   XDestroyImage(xi);
+   return img;
+}
+
+void xh_focus(Window win)
+{
+   Display *d = xh_display();
+   XSetInputFocus(d, win, RevertToPointerRoot, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_move(Window win, int x, int y)
+{
+   Display *d = xh_display();
+   int rx, ry;
+   Window child;
+   XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+   XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_button(int button, bool down)
+{
+   Display *d = xh_display();
+   XTestFakeButtonEvent(d, button, down, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_key(const char *keysym_name, bool down)
+{
+   Display *d = xh_display();
+   KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
+   XTestFakeKeyEvent(d, code, down, CurrentTime);
+   XSync(d, False);
+}
+
+static void put_be32(std::string &s, unsigned v)
+{
+   for (int i = 3; i >= 0; i--)
+      s += char((v >> (8 * i)) & 0xff);
+}
+
+static unsigned crc32(const std::string &data)
+{
+   unsigned c = 0xffffffffu;
+   for (unsigned char byte : data) {
+      c ^= byte;
+      for (int k = 0; k < 8; k++)
+         c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+   }
+   return ~c;
+}
+
+static void chunk(std::string &png, const char *type, const std::string &body)
+{
+   put_be32(png, body.size());
+   std::string typed = std::string(type) + body;
+   png += typed;
+   put_be32(png, crc32(typed));
+}
+
+void xh_save_png(const xh_image &img, const std::string &path)
+{
+   std::string raw;
+   for (int y = 0; y < img.h; y++) {
+      raw += char(0); // no filter
+      for (int x = 0; x < img.w; x++) {
+         unsigned c = img.at(x, y);
+         raw += char(c >> 16);
+         raw += char(c >> 8);
+         raw += char(c);
+      }
+   }
+   // zlib stream of stored (uncompressed) deflate blocks.
+   std::string z = "\x78\x01";
+   unsigned a = 1, b = 0;
+   for (unsigned char byte : raw) {
+      a = (a + byte) % 65521;
+      b = (b + a) % 65521;
+   }
+   for (size_t off = 0; off < raw.size(); off += 65535) {
+      size_t len = std::min<size_t>(65535, raw.size() - off);
+      z += char(off + len == raw.size() ? 1 : 0);
+      z += char(len & 0xff);
+      z += char(len >> 8);
+      z += char(~len & 0xff);
+      z += char((~len >> 8) & 0xff);
+      z += raw.substr(off, len);
+   }
+   put_be32(z, (b << 16) | a);
+
+   std::string ihdr;
+   put_be32(ihdr, img.w);
+   put_be32(ihdr, img.h);
+   ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+   std::string png = "\x89PNG\r\n\x1a\n";
+   chunk(png, "IHDR", ihdr);
+   chunk(png, "IDAT", z);
+   chunk(png, "IEND", "");
+   std::ofstream(path, std::ios::binary) << png;
+}

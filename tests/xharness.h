@@ -1,0 +1,61 @@
+// Real-window test harness: a private Xvfb server, the program started in it, synthetic
+// input through XTest, and the window's pixels read back for comparison.
+#ifndef XHARNESS_H
+#define XHARNESS_H
+
+#include <X11/Xlib.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+// 0xRRGGBB pixels, row after row.
+struct xh_image {
+   int w = 0, h = 0;
+   std::vector<unsigned> px;
+   unsigned at(int x, int y) const
+   {
+      return px[y * w + x];
+   }
+};
+
+struct xh_program {
+   int pid = -1;
+   Window win = 0;
+   std::string err_path; // where its stderr goes
+   int status = -1;      // exit status once it has ended, else -1
+};
+
+// Starts Xvfb on a free display (once per process) and connects to it; returns the display.
+Display *xh_display();
+// DISPLAY value of the private server, e.g. ":12".
+std::string xh_display_name();
+
+// Starts exe with the working folder cwd and extra NAME=VALUE environment entries.
+xh_program xh_launch(const std::string &exe, const std::string &cwd,
+                     const std::vector<std::string> &env = {});
+// Waits for the program's top-level window to be mapped; 0 on timeout.
+Window xh_wait_window(xh_program &p, const char *name, double seconds);
+// Waits for the program to end; its exit status, or -1 on timeout (or death by a signal).
+int xh_wait_exit(xh_program &p, double seconds);
+void xh_kill(xh_program &p);
+std::string xh_stderr(const xh_program &p);
+
+// Polls cond every few milliseconds until it holds or the deadline passes.
+bool xh_wait_until(const std::function<bool()> &cond, double seconds);
+
+xh_image xh_grab(Window win);
+void xh_focus(Window win);
+void xh_move(Window win, int x, int y);
+void xh_button(int button, bool down);
+void xh_key(const char *keysym_name, bool down);
+
+// Writes img as an 8-bit RGB PNG (stored, uncompressed) for people to look at.
+void xh_save_png(const xh_image &img, const std::string &path);
+
+// Colours as the 16-bit window shows them: 5 bits red, 6 green, 5 blue.
+inline unsigned xh_565(unsigned rgb)
+{
+   return ((rgb >> 19) & 0x1f) << 11 | ((rgb >> 10) & 0x3f) << 5 | ((rgb >> 3) & 0x1f);
+}
+
+#endif
