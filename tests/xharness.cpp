@@ -25,10 +25,20 @@ static void stop_server()
 {
    if (dpy)
       XCloseDisplay(dpy);
+   dpy = nullptr;
    if (server_pid > 0) {
       kill(server_pid, SIGTERM);
       waitpid(server_pid, nullptr, 0);
    }
+   server_pid = -1;
+}
+
+// Children start with no signals blocked, whatever libraries of this process did.
+static void unblock_signals()
+{
+   sigset_t none;
+   sigemptyset(&none);
+   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 Display *xh_display()
@@ -40,6 +50,7 @@ Display *xh_display()
       throw std::runtime_error("pipe failed");
    server_pid = fork();
    if (server_pid == 0) {
+      unblock_signals();
       close(fds[0]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
@@ -51,16 +62,23 @@ Display *xh_display()
       _exit(127);
    }
    close(fds[1]);
-   char number[32] = {0};
-   ssize_t n = read(fds[0], number, sizeof number - 1);
+   // Read up to the newline: the server fails if the pipe closes before it is done.
+   std::string number;
+   char c;
+   while (read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
    close(fds[0]);
-   if (n <= 0)
+   if (number.empty())
       throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-   display_name = ":" + std::to_string(atoi(number));
-   atexit(stop_server);
-   dpy = XOpenDisplay(display_name.c_str());
-   if (!dpy)
+   display_name = ":" + number;
+   static bool registered = (atexit(stop_server), true);
+   (void)registered;
+   // The server may still be tidying the socket of an earlier one on the same display.
+   xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; }, 10);
+   if (!dpy) {
+      stop_server();
       throw std::runtime_error("cannot connect to Xvfb at " + display_name);
+   }
    int ev, er, major, minor;
    if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
       throw std::runtime_error("Xvfb lacks the XTEST extension");
@@ -85,6 +103,7 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
    std::string disp = "DISPLAY=" + xh_display_name();
    p.pid = fork();
    if (p.pid == 0) {
+      unblock_signals();
       dup2(fd, 2);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 1);

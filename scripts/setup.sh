@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages the editor and its tests need (only those missing), then
+# configures and builds into build/. Safe to run again: it only redoes what is out of date.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+packages="g++ cmake make pkg-config liballegro4-dev libgtest-dev xvfb libx11-dev libxtst-dev x11-utils"
+
+missing=""
+for p in $packages; do
+   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+   echo "Installing:$missing"
+   if [ "$(id -u)" -eq 0 ]; then
+      sudo=""
+   elif command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+   else
+      echo "These Debian packages are missing:$missing" >&2
+      echo "Install them as root (apt-get install$missing) and run this again." >&2
+      exit 1
+   fi
+   $sudo apt-get update -qq
+   # shellcheck disable=SC2086
+   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j"$(nproc)"

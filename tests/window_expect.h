@@ -1,0 +1,24 @@
+// What the window must show, worked out from the program's image files and the library's
+// font, and compared with a grab in the window's 16-bit colour precision.
+#ifndef WINDOW_EXPECT_H
+#define WINDOW_EXPECT_H
+
+#include "xharness.h"
+
+#include <allegro.h>
+#include <string>
+
+// Starts the library without a display driver, for loading and text only.
+void we_start_library();
+// Loads a BMP of the program's gfx/ folder as 32-bit pixels.
+BITMAP *we_image(const std::string &relative_path);
+// Pixels of img at (x, y) whose colour differs from the sprite's non-pink pixels;
+// parts outside the window are not compared.
+int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y);
+// True if text printed as a read-out at (x, y) shows exactly there, as far as the
+// window reaches.
+bool we_text_shows(const xh_image &img, int x, int y, const std::string &text);
+// True if every pixel of the rectangle is black.
+bool we_black(const xh_image &img, int x, int y, int w, int h);
+
+#endif

@@ -1,0 +1,305 @@
+// The built program in a real window on a private X server: its size and icon, painting,
+// erasing and the brush keys through synthetic input, the read-outs, the crosshair, Esc,
+// and what it says when an image or the display is missing.
+// GoogleTest first: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "window_expect.h"
+#include "xharness.h"
+
+#include "icon.xpm"
+
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const TITLE = "tilemap-editor";
+
+std::string readout(const char *name, int value)
+{
+   return std::string(name) + " : " + std::to_string(value);
+}
+
+struct Program : ::testing::Test {
+   xh_program prog;
+   Window win = 0;
+   BITMAP *top, *left, *right, *crosshair;
+
+   void SetUp() override
+   {
+      xh_display();
+      top = we_image("gfx/tiles/testtop.bmp");
+      left = we_image("gfx/tiles/testleft.bmp");
+      right = we_image("gfx/tiles/testright.bmp");
+      crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
+      prog = xh_launch(TILEMAP_EXE, SOURCE_DIR);
+      win = xh_wait_window(prog, TITLE, 10);
+      ASSERT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
+      ASSERT_TRUE(wait_shows([](const xh_image &img) {
+         return we_text_shows(img, 250, 70, "tabx : ");
+      })) << "no first frame";
+      xh_focus(win);
+   }
+
+   void TearDown() override
+   {
+      if (HasFailure() && win) {
+         std::string name = std::string("window-failure-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                            ".png";
+         xh_save_png(xh_grab(win), name);
+         std::printf("window saved to %s\n", name.c_str());
+      }
+      xh_kill(prog);
+      for (BITMAP *b : {top, left, right, crosshair})
+         destroy_bitmap(b);
+   }
+
+   bool wait_shows(const std::function<bool(const xh_image &)> &cond, double seconds = 3)
+   {
+      return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
+   }
+
+   // Moves the pointer and waits until a frame reports the new position. Early motion can
+   // be overridden by the library placing its pointer when the window gains the focus, so
+   // the move is nudged and sent again until the program reports it.
+   void point(int x, int y)
+   {
+      auto reported = [&](const xh_image &img) {
+         return we_text_shows(img, 15, 70, readout("mouse_x", x)) &&
+                we_text_shows(img, 15, 80, readout("mouse_y", y));
+      };
+      bool seen = false;
+      for (int attempt = 0; attempt < 6 && !seen; attempt++) {
+         if (attempt > 0)
+            xh_move(win, x == 0 ? 1 : x - 1, y);
+         xh_move(win, x, y);
+         seen = wait_shows(reported, 0.5);
+      }
+      ASSERT_TRUE(seen) << "pointer never reported at " << x << "," << y;
+   }
+
+   // Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
+   // cell, until the cell shows want (nullptr: empty), then lets go.
+   void click_cell(int cx, int cy, int button, BITMAP *want)
+   {
+      point(16 * cx + 15, 8 * cy + 7);
+      xh_button(button, true);
+      bool shown = wait_shows([&](const xh_image &img) {
+         return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
+                     : we_black(img, 16 * cx, 8 * cy, 16, 8);
+      });
+      xh_button(button, false);
+      EXPECT_TRUE(shown) << "cell " << cx << "," << cy << " after button " << button;
+   }
+
+   // Holds a button for at least two frames at (x, y): each later position reported while
+   // it is down proves a frame that saw the button.
+   void hold_at(int x, int y, int button)
+   {
+      point(x, y);
+      xh_button(button, true);
+      point(x - 1, y - 1);
+      point(x, y);
+      xh_button(button, false);
+   }
+};
+
+TEST_F(Program, OpensA320x230WindowWithItsIcon)
+{
+   Display *d = xh_display();
+   XWindowAttributes a;
+   ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
+   EXPECT_EQ(a.width, 320);
+   EXPECT_EQ(a.height, 230);
+
+   XWMHints *hints = XGetWMHints(d, win);
+   ASSERT_NE(hints, nullptr);
+   ASSERT_TRUE(hints->flags & IconPixmapHint);
+   ASSERT_TRUE(hints->flags & IconMaskHint);
+   XImage *icon = XGetImage(d, hints->icon_pixmap, 0, 0, 32, 32, AllPlanes, ZPixmap);
+   XImage *mask = XGetImage(d, hints->icon_mask, 0, 0, 32, 32, 1, XYPixmap);
+   XFree(hints);
+   ASSERT_NE(icon, nullptr);
+   ASSERT_NE(mask, nullptr);
+
+   int w, h, colours, cpp;
+   ASSERT_EQ(sscanf(tilemap_icon_xpm[0], "%d %d %d %d", &w, &h, &colours, &cpp), 4);
+   ASSERT_EQ(w, 32);
+   ASSERT_EQ(h, 32);
+   ASSERT_LE(colours, 256);
+   std::map<char, long> palette;
+   for (int i = 1; i <= colours; i++) {
+      const char *value = tilemap_icon_xpm[i] + 4;
+      palette[tilemap_icon_xpm[i][0]] = value[0] == '#' ? strtol(value + 1, nullptr, 16) : -1;
+   }
+   int bad = 0, opaque = 0;
+   for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+         long want = palette[tilemap_icon_xpm[1 + colours + y][x]];
+         bool shown = XGetPixel(mask, x, y) != 0;
+         opaque += shown;
+         if (shown != (want >= 0) || (shown && (long)(XGetPixel(icon, x, y) & 0xffffff) != want))
+            bad++;
+      }
+   XDestroyImage(icon);
+   XDestroyImage(mask);
+   EXPECT_EQ(bad, 0);
+   EXPECT_GT(opaque, 400);
+}
+
+TEST_F(Program, StartsWithPointerAndCrosshairAt50)
+{
+   EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+      return we_text_shows(img, 15, 70, "mouse_x : 50") &&
+             we_text_shows(img, 15, 80, "mouse_y : 50") &&
+             we_text_shows(img, 250, 70, "tabx : 3") &&
+             we_text_shows(img, 250, 80, "taby : 6") &&
+             we_sprite_mismatches(img, crosshair, 50, 50) == 0;
+   }));
+}
+
+TEST_F(Program, LeftClickPaintsAndReadoutsShowTheCell)
+{
+   click_cell(5, 3, Button1, top);
+   xh_image img = xh_grab(win);
+   EXPECT_TRUE(we_text_shows(img, 250, 70, "tabx : 5"));
+   EXPECT_TRUE(we_text_shows(img, 250, 80, "taby : 3"));
+   EXPECT_TRUE(we_text_shows(img, 15, 70, "mouse_x : 95"));
+   EXPECT_TRUE(we_text_shows(img, 15, 80, "mouse_y : 31"));
+   EXPECT_EQ(we_sprite_mismatches(img, crosshair, 95, 31), 0);
+   EXPECT_TRUE(we_black(img, 0, 0, 80, 24)) << "nothing else painted";
+}
+
+TEST_F(Program, ArrowKeysChooseTheKindPainted)
+{
+   const struct {
+      const char *key;
+      BITMAP *Program::*tile;
+   } cases[] = {{"Left", &Program::left}, {"Right", &Program::right}, {"Down", &Program::top}};
+   int cx = 2;
+   for (const auto &c : cases) {
+      xh_key(c.key, true); // held through the click: the loop polls once a frame
+      click_cell(cx, 12, Button1, this->*c.tile);
+      xh_key(c.key, false);
+      cx += 3;
+   }
+   point(300, 220);
+   xh_image img = xh_grab(win);
+   EXPECT_EQ(we_sprite_mismatches(img, left, 32, 96), 0);
+   EXPECT_EQ(we_sprite_mismatches(img, right, 80, 96), 0);
+   EXPECT_EQ(we_sprite_mismatches(img, top, 128, 96), 0);
+}
+
+TEST_F(Program, RightClickEmptiesACell)
+{
+   click_cell(7, 15, Button1, top);
+   click_cell(7, 15, Button3, nullptr);
+   point(300, 220);
+   EXPECT_TRUE(we_black(xh_grab(win), 0, 96, 320, 64));
+}
+
+TEST_F(Program, CrosshairFollowsThePointer)
+{
+   const struct {
+      int x, y;
+   } cases[] = {{0, 0}, {160, 120}, {300, 5}, {315, 225}, {319, 229}};
+   for (const auto &c : cases) {
+      point(c.x, c.y);
+      EXPECT_EQ(we_sprite_mismatches(xh_grab(win), crosshair, c.x, c.y), 0)
+          << c.x << "," << c.y;
+   }
+}
+
+TEST_F(Program, ButtonsBelowTheMapChangeNothing)
+{
+   // Rows 20..28 lie below the map; a stray write would show up in the next column.
+   const struct {
+      int x, y, button;
+   } cases[] = {{100, 181, Button1}, {100, 181, Button3}, {318, 228, Button1}, {20, 161, Button1}};
+   for (const auto &c : cases) {
+      hold_at(c.x, c.y, c.button);
+      xh_image img = xh_grab(win);
+      EXPECT_TRUE(we_text_shows(img, 250, 80, readout("taby", c.y / 8)));
+      EXPECT_TRUE(we_black(img, 0, 0, 320, 70) && we_black(img, 0, 88, 320, 72))
+          << "button " << c.button << " at " << c.x << "," << c.y;
+   }
+}
+
+TEST_F(Program, EscEndsWithStatus0WithinASecond)
+{
+   xh_key("Escape", true);
+   EXPECT_EQ(xh_wait_exit(prog, 1.0), 0);
+   xh_key("Escape", false);
+}
+
+// A copy of gfx/ without one file, as a working folder.
+struct gfx_without {
+   fs::path dir;
+   explicit gfx_without(const std::string &missing)
+   {
+      dir = fs::temp_directory_path() / ("tilemap-gfx-" + std::to_string(getpid()));
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      fs::copy(fs::path(SOURCE_DIR) / "gfx", dir / "gfx", fs::copy_options::recursive);
+      fs::remove(dir / missing);
+   }
+   ~gfx_without()
+   {
+      fs::remove_all(dir);
+   }
+};
+
+TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
+{
+   const char *needed[] = {"gfx/tiles/testtop.bmp", "gfx/tiles/testleft.bmp",
+                           "gfx/tiles/testright.bmp", "gfx/tiles/grille.bmp",
+                           "gfx/hud/crosshair_red_small.bmp"};
+   for (const char *missing : needed) {
+      gfx_without gfx(missing);
+      xh_program prog = xh_launch(TILEMAP_EXE, gfx.dir.string());
+      // The library shows the message in a box with an OK button.
+      Window box = xh_wait_window(prog, "xmessage", 10);
+      EXPECT_NE(box, 0u) << missing << ": no message box";
+      if (box) {
+         xh_focus(box);
+         xh_key("Return", true);
+         xh_key("Return", false);
+      }
+      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << missing;
+      std::string err = xh_stderr(prog);
+      EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("current folder"), std::string::npos) << err;
+      xh_kill(prog);
+   }
+}
+
+TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
+{
+   gfx_without gfx("gfx/player/vael_immobile_0degrees.bmp");
+   xh_program prog = xh_launch(TILEMAP_EXE, gfx.dir.string());
+   Window win = xh_wait_window(prog, TITLE, 10);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   xh_focus(win);
+   xh_key("Escape", true);
+   EXPECT_EQ(xh_wait_exit(prog, 5), 0);
+   xh_key("Escape", false);
+   xh_kill(prog);
+}
+
+TEST(ProgramFailure, NoDisplayIsReported)
+{
+   xh_program prog = xh_launch(TILEMAP_EXE, SOURCE_DIR, {"DISPLAY=:9999"});
+   EXPECT_EQ(xh_wait_exit(prog, 10), 1);
+   std::string err = xh_stderr(prog);
+   EXPECT_NE(err.find("display"), std::string::npos) << err;
+   xh_kill(prog);
+}
+
+} // namespace
