@@ -64,8 +64,9 @@ void initialisation()
 #endif
 
    if (allegro_init() != 0)
-      fatal_error("cannot start the Allegro library (is a desktop display available?) %s",
-                  allegro_error);
+      fatal_error("cannot start the Allegro library: %s",
+                  allegro_error[0] ? allegro_error
+                                   : "no desktop display could be opened");
    set_color_depth(16);
    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
       fatal_error("cannot open the %dx%d window in 16-bit colour: %s", SCREEN_WIDTH,

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace {
+namespace
+{
 struct allegro_environment : ::testing::Environment {
    void SetUp() override
    {
@@ -22,7 +23,8 @@ scratch_folder::scratch_folder()
 {
    previous = std::filesystem::current_path();
    std::random_device rd;
-   path = std::filesystem::temp_directory_path() / ("tilemap-test-" + std::to_string(rd()));
+   path =
+       std::filesystem::temp_directory_path() / ("tilemap-test-" + std::to_string(rd()));
    std::filesystem::create_directories(path);
    std::filesystem::current_path(path);
 }
@@ -33,7 +35,8 @@ scratch_folder::~scratch_folder()
    std::filesystem::remove_all(path);
 }
 
-void write_solid_bmp(const std::string &path, int w, int h, int r, int g, int b, int pink_band)
+void write_solid_bmp(const std::string &path, int w, int h, int r, int g, int b,
+                     int pink_band)
 {
    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
    BITMAP *img = create_bitmap_ex(24, w, h);

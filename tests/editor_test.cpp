@@ -1,10 +1,11 @@
-// The editor frame drawn into the back buffer: painting, erasing, the brush keys, draw order,
-// read-outs, and the pointer below the map.
+// The editor frame drawn into the back buffer: painting, erasing, the brush keys, draw
+// order, read-outs, and the pointer below the map.
 #include "allegro_env.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const char *const SOURCE_GFX = SOURCE_DIR; // holds gfx/
 
@@ -193,7 +194,8 @@ TEST_F(Editor, PointerOffTheMapEditsNothing)
       for (int buttons : {1, 2, 3}) {
          editor_setup();
          click(c.x, c.y, buttons);
-         EXPECT_TRUE(is_black(0, 0, SCREEN_WIDTH, 70) && is_black(0, 88, SCREEN_WIDTH, 72))
+         EXPECT_TRUE(is_black(0, 0, SCREEN_WIDTH, 70) &&
+                     is_black(0, 88, SCREEN_WIDTH, 72))
              << "buttons " << buttons << " at " << c.x << "," << c.y;
       }
 }

@@ -1,10 +1,11 @@
-// The frame clock: gate openings every 12 calls, the remainder kept, and the frames of each
-// 1000-call second published.
+// The frame clock: gate openings every 12 calls, the remainder kept, and the frames of
+// each 1000-call second published.
 #include "allegro_env.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void reset_clock()
 {
@@ -33,8 +34,8 @@ TEST(Clock, GateOpensOncePerTwelveCalls)
 {
    const struct {
       int calls, openings, remainder;
-   } cases[] = {{0, 0, 0},   {11, 0, 11},  {12, 1, 0},     {13, 1, 1},
-                {24, 2, 0},  {1000, 83, 4}, {1001, 83, 5}, {2500, 208, 4}};
+   } cases[] = {{0, 0, 0},  {11, 0, 11},   {12, 1, 0},    {13, 1, 1},
+                {24, 2, 0}, {1000, 83, 4}, {1001, 83, 5}, {2500, 208, 4}};
    for (const auto &c : cases) {
       reset_clock();
       EXPECT_EQ(count_openings(c.calls), c.openings) << c.calls << " calls";

@@ -1,10 +1,11 @@
-// Sprite routines: load on first use, draw masked at the given corner, free on request, and
-// the player's two-frame idle animation at several period scales.
+// Sprite routines: load on first use, draw masked at the given corner, free on request,
+// and the player's two-frame idle animation at several period scales.
 #include "allegro_env.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // makecol needs the started library, so not at static initialisation.
 #define RED makecol(255, 0, 0)

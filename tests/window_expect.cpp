@@ -37,7 +37,8 @@ int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y)
       for (int i = 0; i < sprite->w; i++) {
          int c = getpixel(sprite, i, j);
          int wx = x + i, wy = y + j;
-         if (c == bitmap_mask_color(sprite) || wx < 0 || wy < 0 || wx >= img.w || wy >= img.h)
+         if (c == bitmap_mask_color(sprite) || wx < 0 || wy < 0 || wx >= img.w ||
+             wy >= img.h)
             continue;
          if (xh_565(img.at(wx, wy)) != xh_565(rgb_of(c)))
             bad++;
@@ -45,16 +46,23 @@ int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y)
    return bad;
 }
 
-bool we_text_shows(const xh_image &img, int x, int y, const std::string &text)
+bool we_text_shows(const xh_image &img, int x, int y, const std::string &text, int pointer_x,
+                   int pointer_y)
 {
-   we_start_library();
+   static BITMAP *crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
+   auto under_crosshair = [&](int wx, int wy) {
+      int i = wx - pointer_x, j = wy - pointer_y;
+      return i >= 0 && j >= 0 && i < crosshair->w && j < crosshair->h &&
+             getpixel(crosshair, i, j) != bitmap_mask_color(crosshair);
+   };
    BITMAP *expected = create_bitmap(8 * text.size(), 8);
    textprintf_ex(expected, font, 0, 0, makecol(243, 211, 86), 0, "%s", text.c_str());
    bool same = true;
    // Read-outs near the right edge run out of the window; the visible part must match.
    for (int j = 0; j < expected->h && y + j < img.h && same; j++)
       for (int i = 0; i < expected->w && x + i < img.w && same; i++)
-         same = xh_565(img.at(x + i, y + j)) == xh_565(rgb_of(getpixel(expected, i, j)));
+         same = under_crosshair(x + i, y + j) ||
+                xh_565(img.at(x + i, y + j)) == xh_565(rgb_of(getpixel(expected, i, j)));
    destroy_bitmap(expected);
    return same;
 }
@@ -66,4 +74,45 @@ bool we_black(const xh_image &img, int x, int y, int w, int h)
          if (img.at(i, j) != 0)
             return false;
    return true;
+}
+
+static bool wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
+                       double seconds)
+{
+   return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
+}
+
+// Early motion can be overridden by the library placing its pointer when the window gains
+// the focus, so the move is nudged and sent again until the program reports it.
+bool we_point(Window win, int x, int y)
+{
+   std::string mx = "mouse_x : " + std::to_string(x),
+               my = "mouse_y : " + std::to_string(y);
+   auto reported = [&](const xh_image &img) {
+      return we_text_shows(img, 15, 70, mx, x, y) && we_text_shows(img, 15, 80, my, x, y);
+   };
+   for (int attempt = 0; attempt < 6; attempt++) {
+      if (attempt > 0)
+         xh_move(win, x == 0 ? 1 : x - 1, y);
+      xh_move(win, x, y);
+      if (wait_shows(win, reported, 0.5))
+         return true;
+   }
+   return false;
+}
+
+bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want)
+{
+   if (!we_point(win, 16 * cx + 15, 8 * cy + 7))
+      return false;
+   xh_button(button, true);
+   bool shown = wait_shows(
+       win,
+       [&](const xh_image &img) {
+          return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
+                      : we_black(img, 16 * cx, 8 * cy, 16, 8);
+       },
+       3);
+   xh_button(button, false);
+   return shown;
 }

@@ -16,9 +16,17 @@ BITMAP *we_image(const std::string &relative_path);
 // parts outside the window are not compared.
 int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y);
 // True if text printed as a read-out at (x, y) shows exactly there, as far as the
-// window reaches.
-bool we_text_shows(const xh_image &img, int x, int y, const std::string &text);
+// window reaches and except where the crosshair, drawn last at the pointer, covers it.
+bool we_text_shows(const xh_image &img, int x, int y, const std::string &text,
+                   int pointer_x = -100, int pointer_y = -100);
 // True if every pixel of the rectangle is black.
 bool we_black(const xh_image &img, int x, int y, int w, int h);
+
+// Moves the pointer to (x, y) in the editor's window and waits until a frame reports it
+// in the read-outs; false if it never does.
+bool we_point(Window win, int x, int y);
+// Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
+// cell, until the cell shows want (nullptr: empty), then lets go; false if it never does.
+bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want);
 
 #endif

@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const char *const TITLE = "tilemap-editor";
 
@@ -49,9 +50,9 @@ struct Program : ::testing::Test {
    void TearDown() override
    {
       if (HasFailure() && win) {
-         std::string name = std::string("window-failure-") +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                            ".png";
+         std::string name =
+             std::string("window-failure-") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
          xh_save_png(xh_grab(win), name);
          std::printf("window saved to %s\n", name.c_str());
       }
@@ -65,37 +66,15 @@ struct Program : ::testing::Test {
       return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
    }
 
-   // Moves the pointer and waits until a frame reports the new position. Early motion can
-   // be overridden by the library placing its pointer when the window gains the focus, so
-   // the move is nudged and sent again until the program reports it.
    void point(int x, int y)
    {
-      auto reported = [&](const xh_image &img) {
-         return we_text_shows(img, 15, 70, readout("mouse_x", x)) &&
-                we_text_shows(img, 15, 80, readout("mouse_y", y));
-      };
-      bool seen = false;
-      for (int attempt = 0; attempt < 6 && !seen; attempt++) {
-         if (attempt > 0)
-            xh_move(win, x == 0 ? 1 : x - 1, y);
-         xh_move(win, x, y);
-         seen = wait_shows(reported, 0.5);
-      }
-      ASSERT_TRUE(seen) << "pointer never reported at " << x << "," << y;
+      ASSERT_TRUE(we_point(win, x, y)) << "pointer never reported at " << x << "," << y;
    }
 
-   // Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
-   // cell, until the cell shows want (nullptr: empty), then lets go.
    void click_cell(int cx, int cy, int button, BITMAP *want)
    {
-      point(16 * cx + 15, 8 * cy + 7);
-      xh_button(button, true);
-      bool shown = wait_shows([&](const xh_image &img) {
-         return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
-                     : we_black(img, 16 * cx, 8 * cy, 16, 8);
-      });
-      xh_button(button, false);
-      EXPECT_TRUE(shown) << "cell " << cx << "," << cy << " after button " << button;
+      EXPECT_TRUE(we_click_cell(win, cx, cy, button, want))
+          << "cell " << cx << "," << cy << " after button " << button;
    }
 
    // Holds a button for at least two frames at (x, y): each later position reported while
@@ -136,7 +115,8 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
    std::map<char, long> palette;
    for (int i = 1; i <= colours; i++) {
       const char *value = tilemap_icon_xpm[i] + 4;
-      palette[tilemap_icon_xpm[i][0]] = value[0] == '#' ? strtol(value + 1, nullptr, 16) : -1;
+      palette[tilemap_icon_xpm[i][0]] =
+          value[0] == '#' ? strtol(value + 1, nullptr, 16) : -1;
    }
    int bad = 0, opaque = 0;
    for (int y = 0; y < 32; y++)
@@ -144,7 +124,8 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
          long want = palette[tilemap_icon_xpm[1 + colours + y][x]];
          bool shown = XGetPixel(mask, x, y) != 0;
          opaque += shown;
-         if (shown != (want >= 0) || (shown && (long)(XGetPixel(icon, x, y) & 0xffffff) != want))
+         if (shown != (want >= 0) ||
+             (shown && (long)(XGetPixel(icon, x, y) & 0xffffff) != want))
             bad++;
       }
    XDestroyImage(icon);
@@ -181,7 +162,8 @@ TEST_F(Program, ArrowKeysChooseTheKindPainted)
    const struct {
       const char *key;
       BITMAP *Program::*tile;
-   } cases[] = {{"Left", &Program::left}, {"Right", &Program::right}, {"Down", &Program::top}};
+   } cases[] = {
+       {"Left", &Program::left}, {"Right", &Program::right}, {"Down", &Program::top}};
    int cx = 2;
    for (const auto &c : cases) {
       xh_key(c.key, true); // held through the click: the loop polls once a frame
@@ -221,7 +203,8 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
    // Rows 20..28 lie below the map; a stray write would show up in the next column.
    const struct {
       int x, y, button;
-   } cases[] = {{100, 181, Button1}, {100, 181, Button3}, {318, 228, Button1}, {20, 161, Button1}};
+   } cases[] = {
+       {100, 181, Button1}, {100, 181, Button3}, {318, 228, Button1}, {20, 161, Button1}};
    for (const auto &c : cases) {
       hold_at(c.x, c.y, c.button);
       xh_image img = xh_grab(win);
@@ -273,7 +256,8 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
       }
       EXPECT_EQ(xh_wait_exit(prog, 10), 1) << missing;
       std::string err = xh_stderr(prog);
-      EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"), std::string::npos)
+      EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"),
+                std::string::npos)
           << err;
       EXPECT_NE(err.find("current folder"), std::string::npos) << err;
       xh_kill(prog);

@@ -74,7 +74,8 @@ Display *xh_display()
    static bool registered = (atexit(stop_server), true);
    (void)registered;
    // The server may still be tidying the socket of an earlier one on the same display.
-   xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; }, 10);
+   xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; },
+                 10);
    if (!dpy) {
       stop_server();
       throw std::runtime_error("cannot connect to Xvfb at " + display_name);

@@ -25,7 +25,8 @@ struct xh_program {
    int status = -1;      // exit status once it has ended, else -1
 };
 
-// Starts Xvfb on a free display (once per process) and connects to it; returns the display.
+// Starts Xvfb on a free display (once per process) and connects to it; returns the
+// display.
 Display *xh_display();
 // DISPLAY value of the private server, e.g. ":12".
 std::string xh_display_name();
