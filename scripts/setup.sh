@@ -4,7 +4,10 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages="g++ cmake make pkg-config liballegro4-dev libgtest-dev xvfb libx11-dev libxtst-dev x11-utils"
+# Build; tests (x11-utils gives xmessage, the library's message box); packaging checks.
+packages="g++ cmake make pkg-config liballegro4-dev
+   libgtest-dev xvfb libx11-dev libxtst-dev x11-utils
+   dpkg-dev lintian desktop-file-utils"
 
 missing=""
 for p in $packages; do

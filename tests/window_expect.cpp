@@ -2,7 +2,12 @@
 // font, and compared with a grab in the window's 16-bit colour precision.
 #include "window_expect.h"
 
+#include <X11/Xutil.h>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
+
+#include "icon.xpm"
 
 void we_start_library()
 {
@@ -18,7 +23,9 @@ void we_start_library()
 BITMAP *we_image(const std::string &relative_path)
 {
    we_start_library();
-   std::string path = std::string(SOURCE_DIR) + "/" + relative_path;
+   std::string path = relative_path[0] == '/'
+                          ? relative_path
+                          : std::string(SOURCE_DIR) + "/" + relative_path;
    BITMAP *b = load_bmp(path.c_str(), nullptr);
    if (!b)
       throw std::runtime_error("cannot load " + path);
@@ -46,8 +53,8 @@ int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y)
    return bad;
 }
 
-bool we_text_shows(const xh_image &img, int x, int y, const std::string &text, int pointer_x,
-                   int pointer_y)
+bool we_text_shows(const xh_image &img, int x, int y, const std::string &text,
+                   int pointer_x, int pointer_y)
 {
    static BITMAP *crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
    auto under_crosshair = [&](int wx, int wy) {
@@ -115,4 +122,42 @@ bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want)
        3);
    xh_button(button, false);
    return shown;
+}
+
+int we_icon_mismatches(Window win)
+{
+   Display *d = xh_display();
+   XWMHints *hints = XGetWMHints(d, win);
+   if (!hints)
+      return -1;
+   bool has_icon = (hints->flags & IconPixmapHint) && (hints->flags & IconMaskHint);
+   Pixmap icon_pixmap = hints->icon_pixmap, mask_pixmap = hints->icon_mask;
+   XFree(hints);
+   if (!has_icon)
+      return -1;
+   XImage *icon = XGetImage(d, icon_pixmap, 0, 0, 32, 32, AllPlanes, ZPixmap);
+   XImage *mask = XGetImage(d, mask_pixmap, 0, 0, 32, 32, 1, XYPixmap);
+   if (!icon || !mask)
+      return -1;
+
+   int w, h, colours, cpp;
+   sscanf(tilemap_icon_xpm[0], "%d %d %d %d", &w, &h, &colours, &cpp);
+   std::map<char, long> palette; // one character per pixel; None is -1
+   for (int i = 1; i <= colours; i++) {
+      const char *value = tilemap_icon_xpm[i] + 4;
+      palette[tilemap_icon_xpm[i][0]] =
+          value[0] == '#' ? strtol(value + 1, nullptr, 16) : -1;
+   }
+   int bad = (w != 32 || h != 32 || colours > 256) ? 1 : 0;
+   for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+         long want = palette[tilemap_icon_xpm[1 + colours + y][x]];
+         bool shown = XGetPixel(mask, x, y) != 0;
+         if (shown != (want >= 0) ||
+             (shown && (long)(XGetPixel(icon, x, y) & 0xffffff) != want))
+            bad++;
+      }
+   XDestroyImage(icon);
+   XDestroyImage(mask);
+   return bad;
 }

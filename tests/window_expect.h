@@ -10,7 +10,7 @@
 
 // Starts the library without a display driver, for loading and text only.
 void we_start_library();
-// Loads a BMP of the program's gfx/ folder as 32-bit pixels.
+// Loads a BMP as 32-bit pixels: a path relative to the source folder, or absolute.
 BITMAP *we_image(const std::string &relative_path);
 // Pixels of img at (x, y) whose colour differs from the sprite's non-pink pixels;
 // parts outside the window are not compared.
@@ -21,6 +21,10 @@ bool we_text_shows(const xh_image &img, int x, int y, const std::string &text,
                    int pointer_x = -100, int pointer_y = -100);
 // True if every pixel of the rectangle is black.
 bool we_black(const xh_image &img, int x, int y, int w, int h);
+
+// Pixels of the window's icon (its WM hints' pixmap and mask) that differ from the
+// program's 32x32 XPM icon, or -1 if the window has no icon.
+int we_icon_mismatches(Window win);
 
 // Moves the pointer to (x, y) in the editor's window and waits until a frame reports it
 // in the read-outs; false if it never does.

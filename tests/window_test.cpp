@@ -7,12 +7,9 @@
 #include "window_expect.h"
 #include "xharness.h"
 
-#include "icon.xpm"
-
 #include <X11/Xutil.h>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 namespace fs = std::filesystem;
 
@@ -97,41 +94,7 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
    EXPECT_EQ(a.width, 320);
    EXPECT_EQ(a.height, 230);
 
-   XWMHints *hints = XGetWMHints(d, win);
-   ASSERT_NE(hints, nullptr);
-   ASSERT_TRUE(hints->flags & IconPixmapHint);
-   ASSERT_TRUE(hints->flags & IconMaskHint);
-   XImage *icon = XGetImage(d, hints->icon_pixmap, 0, 0, 32, 32, AllPlanes, ZPixmap);
-   XImage *mask = XGetImage(d, hints->icon_mask, 0, 0, 32, 32, 1, XYPixmap);
-   XFree(hints);
-   ASSERT_NE(icon, nullptr);
-   ASSERT_NE(mask, nullptr);
-
-   int w, h, colours, cpp;
-   ASSERT_EQ(sscanf(tilemap_icon_xpm[0], "%d %d %d %d", &w, &h, &colours, &cpp), 4);
-   ASSERT_EQ(w, 32);
-   ASSERT_EQ(h, 32);
-   ASSERT_LE(colours, 256);
-   std::map<char, long> palette;
-   for (int i = 1; i <= colours; i++) {
-      const char *value = tilemap_icon_xpm[i] + 4;
-      palette[tilemap_icon_xpm[i][0]] =
-          value[0] == '#' ? strtol(value + 1, nullptr, 16) : -1;
-   }
-   int bad = 0, opaque = 0;
-   for (int y = 0; y < 32; y++)
-      for (int x = 0; x < 32; x++) {
-         long want = palette[tilemap_icon_xpm[1 + colours + y][x]];
-         bool shown = XGetPixel(mask, x, y) != 0;
-         opaque += shown;
-         if (shown != (want >= 0) ||
-             (shown && (long)(XGetPixel(icon, x, y) & 0xffffff) != want))
-            bad++;
-      }
-   XDestroyImage(icon);
-   XDestroyImage(mask);
-   EXPECT_EQ(bad, 0);
-   EXPECT_GT(opaque, 400);
+   EXPECT_EQ(we_icon_mismatches(win), 0);
 }
 
 TEST_F(Program, StartsWithPointerAndCrosshairAt50)

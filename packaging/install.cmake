@@ -1,0 +1,54 @@
+# Install layout: the program in libexec, its gfx/ in the data folder, a launcher in bin/
+# that starts it from there, and a desktop entry with its icon.
+include(GNUInstallDirs)
+
+set(TILEMAP_PROGRAM_DIR "${CMAKE_INSTALL_LIBEXECDIR}/tilemap-editor")
+set(TILEMAP_DATA_DIR "${CMAKE_INSTALL_DATADIR}/tilemap-editor")
+file(RELATIVE_PATH LAUNCHER_TO_DATA "/p/${CMAKE_INSTALL_BINDIR}" "/p/${TILEMAP_DATA_DIR}")
+file(RELATIVE_PATH LAUNCHER_TO_PROGRAM "/p/${CMAKE_INSTALL_BINDIR}" "/p/${TILEMAP_PROGRAM_DIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tilemap-editor.in
+               ${CMAKE_CURRENT_BINARY_DIR}/launcher/tilemap-editor @ONLY)
+
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.png
+                   COMMAND xpmconv ${PROJECT_SOURCE_DIR}/art/icon.xpm
+                           ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.png
+                   DEPENDS xpmconv ${PROJECT_SOURCE_DIR}/art/icon.xpm)
+# Debian keeps the changelog and manual page compressed, without a time stamp.
+foreach(doc changelog tilemap-editor.1)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${doc}.gz
+                     COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/${doc} > ${doc}.gz
+                     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${doc})
+endforeach()
+add_custom_target(desktop_files ALL
+                  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.png
+                          ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+                          ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.1.gz)
+
+install(TARGETS tilemap-editor RUNTIME DESTINATION ${TILEMAP_PROGRAM_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/gfx DESTINATION ${TILEMAP_DATA_DIR})
+install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/tilemap-editor
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tilemap-editor.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tilemap-editor)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tilemap-editor.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian package: cpack -G DEB in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tilemap-editor)
+set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_CONTACT "tilemap-editor developers <tilemap-editor@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small tile-map editor on Allegro 4")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Paint a 20x20 map of block tiles with the mouse, choosing among three\ntile kinds with the arrow keys, in a 320x230 window.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # liballegro4.4 and the C/C++ runtime, as linked
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
