@@ -1,6 +1,5 @@
 // Start-up, the 1 ms frame clock and the main loop: the clock opens a frame gate every
-// FRAME_TICKS milliseconds, and each opening draws one editor frame into buf and shows
-// it.
+// 12 ms, and each opening draws one editor frame into buf and shows it.
 #include "globals.h"
 
 #include <cstdarg>
@@ -12,10 +11,14 @@
 extern "C" void *allegro_icon; // XPM data for the X11 window icon; the headers omit it
 #endif
 
-#define CLOCK_PERIOD                                                                     \
-   1193                // timer ticks of 1/1193181 s between clock calls: MSEC_TO_TIMER(1)
-#define FRAME_TICKS 12 // clock calls per frame: 12 ms, about 83 frames a second
-#define SECOND_TICKS 1000 // clock calls per second
+// Timer ticks (of 1/1193181 s) between clock calls: MSEC_TO_TIMER(1), one millisecond.
+#define CLOCK_PERIOD 1193
+// Clock calls per frame: 12 ms, about 83 frames a second.
+#define FRAME_TICKS 12
+// Clock calls per second.
+#define SECOND_TICKS 1000
+// Largest image side accepted, pixels; the library hangs or crashes on absurd BMP sizes.
+#define MAX_IMAGE_SIDE 4096
 
 BITMAP *buf;
 player_t player;
@@ -46,8 +49,34 @@ void fatal_error(const char *format, ...)
    exit(1);
 }
 
+// The library believes a BMP's header: a claimed size of 2^30 by 4 pixels crashes it and
+// 2^31 by 2^31 hangs it, so the size is read and judged before it gets the file.
+static void check_bmp_size(const char *path)
+{
+   PACKFILE *f = pack_fopen(path, F_READ);
+   if (!f)
+      return;         // load_bmp will say what is wrong
+   pack_fseek(f, 14); // past the file header, to the info header
+   long header_size = pack_igetl(f), w, h;
+   if (header_size == 12) { // OS/2 header: 16-bit sizes
+      w = pack_igetw(f);
+      h = pack_igetw(f);
+   } else {
+      w = pack_igetl(f);
+      h = pack_igetl(f);
+   }
+   pack_fclose(f);
+   if (w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE || w < -MAX_IMAGE_SIDE ||
+       h < -MAX_IMAGE_SIDE)
+      fatal_error(
+          "cannot load the image \"%s\": its header claims %ldx%ld pixels, more than "
+          "the %dx%d the editor accepts.",
+          path, w, h, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+}
+
 BITMAP *load_image(const char *path)
 {
+   check_bmp_size(path);
    BITMAP *image = load_bmp(path, NULL);
    if (!image)
       fatal_error(

@@ -154,6 +154,11 @@ static Window find_named(Window w, const char *name)
    return found;
 }
 
+Window xh_find_window(const char *name)
+{
+   return find_named(DefaultRootWindow(xh_display()), name);
+}
+
 Window xh_wait_window(xh_program &p, const char *name, double seconds)
 {
    Display *d = xh_display();

@@ -34,6 +34,8 @@ std::string xh_display_name();
 // Starts exe with the working folder cwd and extra NAME=VALUE environment entries.
 xh_program xh_launch(const std::string &exe, const std::string &cwd,
                      const std::vector<std::string> &env = {});
+// A mapped window of that name, or 0; does not wait.
+Window xh_find_window(const char *name);
 // Waits for the program's top-level window to be mapped; 0 on timeout.
 Window xh_wait_window(xh_program &p, const char *name, double seconds);
 // Waits for the program to end; its exit status, or -1 on timeout (or death by a signal).
