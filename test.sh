@@ -1,7 +1,22 @@
 #!/bin/sh
-# Sets up what is missing, builds, and runs every test (window tests start their own Xvfb).
+# Sets up what is missing, builds, and runs every test (window tests start their own Xvfb);
+# then runs them again built with AddressSanitizer and UndefinedBehaviorSanitizer, and with
+# ThreadSanitizer. A sanitizer report fails the run.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh"
 cd "$top/build"
 ctest --output-on-failure -j2
+
+# Sanitizer reports exit with 97..99, never the editor's own 0 or 1.
+export ASAN_OPTIONS="exitcode=99:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizers.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=98"
+export TSAN_OPTIONS="suppressions=$top/tests/tsan.supp exitcode=97 halt_on_error=1"
+for sanitizers in address,undefined thread; do
+   dir="$top/build-$(echo "$sanitizers" | tr , -)"
+   echo "== tests built with -fsanitize=$sanitizers"
+   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTILEMAP_SANITIZE="$sanitizers" >/dev/null
+   cmake --build "$dir" -j"$(nproc)" >/dev/null
+   (cd "$dir" && ctest --output-on-failure -j2 -E debian_package)
+done
