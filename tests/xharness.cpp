@@ -41,6 +41,13 @@ static void unblock_signals()
    sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// Windows come and go under the tests' feet (a program closing its window as it fails):
+// a request on a vanished window is an answer, not a reason to end the test run.
+static int ignore_x_error(Display *, XErrorEvent *)
+{
+   return 0;
+}
+
 Display *xh_display()
 {
    if (dpy)
@@ -80,6 +87,7 @@ Display *xh_display()
       stop_server();
       throw std::runtime_error("cannot connect to Xvfb at " + display_name);
    }
+   XSetErrorHandler(ignore_x_error);
    int ev, er, major, minor;
    if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
       throw std::runtime_error("Xvfb lacks the XTEST extension");

@@ -1,0 +1,88 @@
+// Cost of one frame body (clear, editor frame with read-outs and crosshair, present to a
+// 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied.
+#include "globals.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+static BITMAP *target; // stands for the screen: a 16-bit bitmap of the window's size
+
+static void start_once()
+{
+   if (target)
+      return;
+   install_allegro(SYSTEM_NONE, &errno, atexit);
+   set_color_depth(16);
+   buf = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+   target = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+   if (chdir(SOURCE_DIR) != 0)
+      abort();
+}
+
+// Paints all 400 cells: kind (1..3) for each, or the three in turn when kind is 0.
+static void fill_map(int kind)
+{
+   editor_setup();
+   static const int keys[] = {KEY_DOWN, KEY_LEFT, KEY_RIGHT};
+   for (int cx = 0; cx < 20; cx++)
+      for (int cy = 0; cy < 20; cy++) {
+         int k = kind ? kind : 1 + (cx + cy) % 3;
+         key[keys[k - 1]] = 1;
+         editor_frame(); // takes the brush
+         key[keys[k - 1]] = 0;
+         mouse_x = 16 * cx + 3;
+         mouse_y = 8 * cy + 3;
+         mouse_b = 1;
+         editor_frame();
+         mouse_b = 0;
+      }
+   mouse_x = 200;
+   mouse_y = 150;
+}
+
+static void BM_Frame(benchmark::State &state)
+{
+   start_once();
+   fill_map((int)state.range(0));
+   for (auto _ : state) {
+      clear_bitmap(buf);
+      editor_frame();
+      blit(buf, target, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+      benchmark::ClobberMemory();
+   }
+   state.counters["budget_%"] = benchmark::Counter(
+       state.iterations() * 100.0 / 0.012, benchmark::Counter::kIsRate |
+                                               benchmark::Counter::kInvert);
+}
+// 1..3: every cell of one kind; 0: the three kinds mixed.
+BENCHMARK(BM_Frame)->Arg(1)->Arg(2)->Arg(3)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+static void BM_EmptyMapFrame(benchmark::State &state)
+{
+   start_once();
+   editor_setup();
+   for (auto _ : state) {
+      clear_bitmap(buf);
+      editor_frame();
+      blit(buf, target, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+      benchmark::ClobberMemory();
+   }
+}
+BENCHMARK(BM_EmptyMapFrame)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same bytes cleared and copied with memset and memcpy.
+static void BM_ClearAndCopyFloor(benchmark::State &state)
+{
+   std::vector<char> back(SCREEN_WIDTH * SCREEN_HEIGHT * 2), front(back.size());
+   for (auto _ : state) {
+      memset(back.data(), 0, back.size());
+      benchmark::ClobberMemory();
+      memcpy(front.data(), back.data(), back.size());
+      benchmark::ClobberMemory();
+   }
+}
+BENCHMARK(BM_ClearAndCopyFloor)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
