@@ -52,9 +52,6 @@ static void BM_Frame(benchmark::State &state)
       blit(buf, target, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
       benchmark::ClobberMemory();
    }
-   state.counters["budget_%"] = benchmark::Counter(
-       state.iterations() * 100.0 / 0.012, benchmark::Counter::kIsRate |
-                                               benchmark::Counter::kInvert);
 }
 // 1..3: every cell of one kind; 0: the three kinds mixed.
 BENCHMARK(BM_Frame)->Arg(1)->Arg(2)->Arg(3)->Arg(0)->Unit(benchmark::kMicrosecond);
