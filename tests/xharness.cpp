@@ -2,6 +2,8 @@
 // input through XTest, and the window's pixels read back for comparison.
 #include "xharness.h"
 
+#include "png.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <chrono>
@@ -174,7 +176,7 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds)
    xh_wait_until(
        [&] {
           found = find_named(DefaultRootWindow(d), name);
-          return found != 0 || xh_wait_exit(p, 0) != -1 || p.status != -1;
+          return found != 0 || xh_wait_exit(p, 0) != -1;
        },
        seconds);
    p.win = found;
@@ -268,68 +270,12 @@ void xh_key(const char *keysym_name, bool down)
    XSync(d, False);
 }
 
-static void put_be32(std::string &s, unsigned v)
-{
-   for (int i = 3; i >= 0; i--)
-      s += char((v >> (8 * i)) & 0xff);
-}
-
-static unsigned crc32(const std::string &data)
-{
-   unsigned c = 0xffffffffu;
-   for (unsigned char byte : data) {
-      c ^= byte;
-      for (int k = 0; k < 8; k++)
-         c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
-   }
-   return ~c;
-}
-
-static void chunk(std::string &png, const char *type, const std::string &body)
-{
-   put_be32(png, body.size());
-   std::string typed = std::string(type) + body;
-   png += typed;
-   put_be32(png, crc32(typed));
-}
-
 void xh_save_png(const xh_image &img, const std::string &path)
 {
-   std::string raw;
-   for (int y = 0; y < img.h; y++) {
-      raw += char(0); // no filter
-      for (int x = 0; x < img.w; x++) {
-         unsigned c = img.at(x, y);
-         raw += char(c >> 16);
-         raw += char(c >> 8);
-         raw += char(c);
-      }
-   }
-   // zlib stream of stored (uncompressed) deflate blocks.
-   std::string z = "\x78\x01";
-   unsigned a = 1, b = 0;
-   for (unsigned char byte : raw) {
-      a = (a + byte) % 65521;
-      b = (b + a) % 65521;
-   }
-   for (size_t off = 0; off < raw.size(); off += 65535) {
-      size_t len = std::min<size_t>(65535, raw.size() - off);
-      z += char(off + len == raw.size() ? 1 : 0);
-      z += char(len & 0xff);
-      z += char(len >> 8);
-      z += char(~len & 0xff);
-      z += char((~len >> 8) & 0xff);
-      z += raw.substr(off, len);
-   }
-   put_be32(z, (b << 16) | a);
-
-   std::string ihdr;
-   put_be32(ihdr, img.w);
-   put_be32(ihdr, img.h);
-   ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
-   std::string png = "\x89PNG\r\n\x1a\n";
-   chunk(png, "IHDR", ihdr);
-   chunk(png, "IDAT", z);
-   chunk(png, "IEND", "");
-   std::ofstream(path, std::ios::binary) << png;
+   std::vector<uint8_t> rgb;
+   for (unsigned c : img.px)
+      rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+   std::vector<uint8_t> png = png_encode(img.w, img.h, 3, rgb);
+   std::ofstream(path, std::ios::binary)
+       .write(reinterpret_cast<const char *>(png.data()), png.size());
 }

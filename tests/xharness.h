@@ -52,7 +52,7 @@ void xh_move(Window win, int x, int y);
 void xh_button(int button, bool down);
 void xh_key(const char *keysym_name, bool down);
 
-// Writes img as an 8-bit RGB PNG (stored, uncompressed) for people to look at.
+// Writes img as an 8-bit RGB PNG for people to look at.
 void xh_save_png(const xh_image &img, const std::string &path);
 
 // Colours as the 16-bit window shows them: 5 bits red, 6 green, 5 blue.

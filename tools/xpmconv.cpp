@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "png.h"
 
 struct Picture {
    int w = 0, h = 0;
@@ -189,71 +190,18 @@ static std::vector<uint8_t> to_ico(const Picture &p)
    return b;
 }
 
-static void put_be32(std::vector<uint8_t> &b, uint32_t v)
-{
-   for (int i = 3; i >= 0; i--)
-      b.push_back((v >> (8 * i)) & 0xff);
-}
-
-static uint32_t crc32(const uint8_t *data, size_t n)
-{
-   uint32_t c = 0xffffffffu;
-   for (size_t i = 0; i < n; i++) {
-      c ^= data[i];
-      for (int k = 0; k < 8; k++)
-         c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
-   }
-   return ~c;
-}
-
-static void png_chunk(std::vector<uint8_t> &png, const char *type,
-                      const std::vector<uint8_t> &body)
-{
-   put_be32(png, body.size());
-   std::vector<uint8_t> typed(type, type + 4);
-   typed.insert(typed.end(), body.begin(), body.end());
-   png.insert(png.end(), typed.begin(), typed.end());
-   put_be32(png, crc32(typed.data(), typed.size()));
-}
-
-// Icons are small: the image data goes into stored (uncompressed) deflate blocks.
 static std::vector<uint8_t> to_png(const Picture &p)
 {
-   std::vector<uint8_t> raw;
-   for (int y = 0; y < p.h; y++) {
-      raw.push_back(0); // no filter
+   std::vector<uint8_t> rgba;
+   for (int y = 0; y < p.h; y++)
       for (int x = 0; x < p.w; x++) {
          long c = pixel(p, x, y);
-         raw.push_back(c < 0 ? 0 : (c >> 16) & 0xff);
-         raw.push_back(c < 0 ? 0 : (c >> 8) & 0xff);
-         raw.push_back(c < 0 ? 0 : c & 0xff);
-         raw.push_back(c < 0 ? 0 : 0xff);
+         uint8_t alpha = c < 0 ? 0 : 0xff;
+         if (c < 0)
+            c = 0;
+         rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), alpha});
       }
-   }
-   std::vector<uint8_t> z = {0x78, 0x01};
-   uint32_t a = 1, b = 0;
-   for (uint8_t byte : raw) {
-      a = (a + byte) % 65521;
-      b = (b + a) % 65521;
-   }
-   for (size_t off = 0; off < raw.size(); off += 65535) {
-      size_t len = std::min<size_t>(65535, raw.size() - off);
-      z.push_back(off + len == raw.size() ? 1 : 0);
-      put16(z, len);
-      put16(z, ~len & 0xffff);
-      z.insert(z.end(), raw.begin() + off, raw.begin() + off + len);
-   }
-   put_be32(z, (b << 16) | a);
-
-   std::vector<uint8_t> ihdr;
-   put_be32(ihdr, p.w);
-   put_be32(ihdr, p.h);
-   ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA
-   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-   png_chunk(png, "IHDR", ihdr);
-   png_chunk(png, "IDAT", z);
-   png_chunk(png, "IEND", {});
-   return png;
+   return png_encode(p.w, p.h, 4, rgba);
 }
 
 static bool ends_with(const std::string &s, const char *tail)
