@@ -18,9 +18,5 @@ for sanitizers in address,undefined thread; do
    echo "== tests built with -fsanitize=$sanitizers"
    cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTILEMAP_SANITIZE="$sanitizers" >/dev/null
    cmake --build "$dir" -j"$(nproc)" >/dev/null
-   # Under ThreadSanitizer the broken-image table is left out: once in a fresh run it
-   # reported a race in a program ending through its error path, not yet understood.
-   skip="debian_package"
-   [ "$sanitizers" = thread ] && skip="debian_package|BadImage"
-   (cd "$dir" && ctest --output-on-failure -j2 -E "$skip")
+   (cd "$dir" && ctest --output-on-failure -j2 -E debian_package)
 done

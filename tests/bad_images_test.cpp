@@ -117,13 +117,13 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
       xh_focus(box);
       xh_key("Return", true);
       xh_key("Return", false);
-      EXPECT_EQ(xh_wait_exit(prog, 10), 1);
+      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << xh_stderr(prog);
       EXPECT_NE(xh_stderr(prog).find(std::string("\"") + image + "\""), std::string::npos)
           << xh_stderr(prog);
    } else if (editor) { // the library read it: the editor runs and Esc ends it
       xh_focus(editor);
       xh_key("Escape", true);
-      EXPECT_EQ(xh_wait_exit(prog, 10), 0);
+      EXPECT_EQ(xh_wait_exit(prog, 10), 0) << xh_stderr(prog);
       xh_key("Escape", false);
    } else {
       ADD_FAILURE() << "neither a message nor the editor; status "

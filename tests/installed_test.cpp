@@ -29,7 +29,7 @@ TEST(InstalledEditor, LauncherStartsItWithIconAndTiles)
    xh_key("Right", false);
 
    xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 5), 0);
+   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << xh_stderr(prog);
    xh_key("Escape", false);
    xh_kill(prog);
    destroy_bitmap(right);

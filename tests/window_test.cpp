@@ -180,7 +180,7 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 TEST_F(Program, EscEndsWithStatus0WithinASecond)
 {
    xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 1.0), 0);
+   EXPECT_EQ(xh_wait_exit(prog, 1.0), 0) << xh_stderr(prog);
    xh_key("Escape", false);
 }
 
@@ -217,7 +217,7 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
          xh_key("Return", true);
          xh_key("Return", false);
       }
-      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << missing;
+      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << missing << ": " << xh_stderr(prog);
       std::string err = xh_stderr(prog);
       EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"),
                 std::string::npos)
@@ -235,7 +235,7 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
    xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 5), 0);
+   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << xh_stderr(prog);
    xh_key("Escape", false);
    xh_kill(prog);
 }
