@@ -1,15 +1,26 @@
 #!/bin/sh
-# Reproduces the README's performance figures: the frame-cost benchmark, built optimised.
-# (Pacing, click latency, start-up time and memory are not measured by this script yet.)
+# Reproduces every figure in the README's Performance section: the frame-cost benchmark,
+# then the real window in a private Xvfb (pacing, click latency, start-up, memory).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" >/dev/null
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
+missing=""
+for p in libbenchmark-dev libxdamage-dev; do
+   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $p"
+done
+if [ -n "$missing" ]; then
    sudo=""
    [ "$(id -u)" -eq 0 ] || sudo=sudo
-   $sudo apt-get install -y -qq --no-install-recommends libbenchmark-dev
+   $sudo apt-get update -qq
+   # shellcheck disable=SC2086
+   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=OFF >/dev/null
-cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench >/dev/null
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench window_measure >/dev/null
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+   "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)," \
+   "$(. /etc/os-release && echo "$PRETTY_NAME"), Allegro $(pkg-config --modversion allegro)"
 "$top/build-bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+# Leaves window_measure_full_map.png (the window with every cell painted) in build-bench/.
+cd "$top/build-bench" && ./window_measure
