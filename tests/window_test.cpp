@@ -1,6 +1,6 @@
 // The built program in a real window on a private X server: its size and icon, painting,
 // erasing and the brush keys through synthetic input, the read-outs, the crosshair, Esc,
-// and what it says when an image or the display is missing.
+// random input, and what it says when an image or the display is missing.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,11 @@
 #include "xharness.h"
 
 #include <X11/Xutil.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -181,6 +184,66 @@ TEST_F(Program, EscEndsWithStatus0WithinASecond)
 {
    xh_key("Escape", true);
    EXPECT_EQ(xh_wait_exit(prog, 1.0), 0) << xh_stderr(prog);
+   xh_key("Escape", false);
+}
+
+// Half a minute of seeded random input: moves inside and outside the window, both
+// buttons held and let go, the arrow keys and a few others, now in bursts faster than the
+// frames, now slower. The program must live through it and still answer.
+TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
+{
+   unsigned seed = 20261214;
+   if (const char *s = getenv("RANDOM_INPUT_SEED"))
+      seed = std::stoul(s);
+   RecordProperty("seed", std::to_string(seed));
+   std::mt19937 rng(seed);
+   auto pick = [&](int lo, int hi) {
+      return std::uniform_int_distribution<>(lo, hi)(rng);
+   };
+   const char *keys[] = {"Up", "Down", "Left", "Right", "space", "a", "Return"};
+   bool key_down[7] = {}, button_down[2] = {};
+
+   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+   while (std::chrono::steady_clock::now() < end) {
+      int burst = pick(0, 3) == 0 ? pick(10, 40) : 1;
+      for (int i = 0; i < burst; i++) {
+         int what = pick(0, 9);
+         if (what < 5)
+            xh_move(win, pick(0, 319), pick(0, 229));
+         else if (what < 6)
+            xh_move(win, pick(-60, 380), pick(230, 290)); // out of the window, or below
+         else if (what < 8) {
+            int b = pick(0, 1);
+            button_down[b] = !button_down[b];
+            xh_button(b ? Button3 : Button1, button_down[b]);
+         } else {
+            int k = pick(0, 6);
+            key_down[k] = !key_down[k];
+            xh_key(keys[k], key_down[k]);
+         }
+      }
+      ASSERT_EQ(xh_wait_exit(prog, 0), -1) << "seed " << seed << ": " << xh_stderr(prog);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 30)));
+   }
+   for (int b = 0; b < 2; b++)
+      if (button_down[b])
+         xh_button(b ? Button3 : Button1, false);
+   for (int k = 0; k < 7; k++)
+      if (key_down[k])
+         xh_key(keys[k], false);
+
+   ASSERT_EQ(xh_wait_exit(prog, 0), -1) << "seed " << seed << ": " << xh_stderr(prog);
+   EXPECT_FALSE(we_black(xh_grab(win), 0, 0, 320, 64)) << "the input never painted";
+   // Still answering: cells emptied and painted again, then Esc. Tiles overhang the row
+   // below, so the top cell is emptied first, then the one under it, then the top
+   // painted.
+   click_cell(9, 0, Button3, nullptr);
+   click_cell(9, 1, Button3, nullptr);
+   xh_key("Down", true);
+   click_cell(9, 0, Button1, top);
+   xh_key("Down", false);
+   xh_key("Escape", true);
+   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << "seed " << seed << ": " << xh_stderr(prog);
    xh_key("Escape", false);
 }
 
