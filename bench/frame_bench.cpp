@@ -3,6 +3,7 @@
 #include "globals.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -82,4 +83,41 @@ static void BM_ClearAndCopyFloor(benchmark::State &state)
 }
 BENCHMARK(BM_ClearAndCopyFloor)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Prints the usual table, then each frame's median as a share of the 12 ms gate and as a
+// multiple of the floor.
+struct SummaryReporter : benchmark::ConsoleReporter {
+   SummaryReporter() : ConsoleReporter(OO_Tabular) // no colours: the output goes in notes
+   {
+   }
+   std::vector<std::pair<std::string, double>> medians; // name, microseconds
+   void ReportRuns(const std::vector<Run> &runs) override
+   {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run &r : runs)
+         if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+            medians.push_back({r.run_name.str(), r.GetAdjustedRealTime()});
+   }
+};
+
+int main(int argc, char **argv)
+{
+   benchmark::Initialize(&argc, argv);
+   SummaryReporter reporter;
+   benchmark::RunSpecifiedBenchmarks(&reporter);
+   double floor_us = 0;
+   for (const auto &m : reporter.medians)
+      if (m.first == "BM_ClearAndCopyFloor")
+         floor_us = m.second;
+   const double budget_us = 12000; // the loop draws one frame per 12 ms at most
+   printf("\nMedians (BM_Frame/1..3: all 400 cells of one kind; /0: the three mixed):\n");
+   for (const auto &m : reporter.medians)
+      if (m.first != "BM_ClearAndCopyFloor")
+         printf(
+             "%-18s %6.1f us per frame = %.2f %% of the %.0f ms gate, %.0fx the floor\n",
+             m.first.c_str(), m.second, 100 * m.second / budget_us, budget_us / 1000,
+             m.second / floor_us);
+   printf("%-18s %6.2f us (memset + memcpy of %d bytes)\n", "floor", floor_us,
+          SCREEN_WIDTH * SCREEN_HEIGHT * 2);
+   benchmark::Shutdown();
+   return 0;
+}
