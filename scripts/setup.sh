@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # Build; tests (x11-utils gives xmessage, the library's message box); packaging checks.
 packages="g++ cmake make pkg-config liballegro4-dev
    libgtest-dev xvfb libx11-dev libxtst-dev x11-utils
-   dpkg-dev lintian desktop-file-utils"
+   dpkg-dev lintian desktop-file-utils valgrind"
 
 missing=""
 for p in $packages; do

@@ -103,8 +103,13 @@ std::string xh_display_name()
 }
 
 xh_program xh_launch(const std::string &exe, const std::string &cwd,
-                     const std::vector<std::string> &env)
+                     const std::vector<std::string> &env,
+                     const std::vector<std::string> &args)
 {
+   std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+   for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+   argv.push_back(nullptr);
    xh_program p;
    char path[] = "/tmp/xharness-stderr-XXXXXX";
    int fd = mkstemp(path);
@@ -123,7 +128,7 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
       putenv(const_cast<char *>(disp.c_str()));
       for (const std::string &e : env)
          putenv(const_cast<char *>(e.c_str()));
-      execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+      execvp(exe.c_str(), argv.data());
       _exit(127);
    }
    close(fd);

@@ -31,9 +31,11 @@ Display *xh_display();
 // DISPLAY value of the private server, e.g. ":12".
 std::string xh_display_name();
 
-// Starts exe with the working folder cwd and extra NAME=VALUE environment entries.
+// Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
+// arguments.
 xh_program xh_launch(const std::string &exe, const std::string &cwd,
-                     const std::vector<std::string> &env = {});
+                     const std::vector<std::string> &env = {},
+                     const std::vector<std::string> &args = {});
 // A mapped window of that name, or 0; does not wait.
 Window xh_find_window(const char *name);
 // Waits for the program's top-level window to be mapped; 0 on timeout.

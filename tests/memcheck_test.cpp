@@ -1,0 +1,82 @@
+// The program under valgrind's memcheck in a real window: no invalid reads or writes in
+// a short session, and no leak that grows with the number of frames drawn.
+// GoogleTest first: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "window_expect.h"
+#include "xharness.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+
+struct memcheck_report {
+   std::string log;
+   long definitely_lost = -1, indirectly_lost = -1, possibly_lost = -1; // bytes
+};
+
+long lost_bytes(const std::string &log, const char *kind)
+{
+   std::smatch m;
+   if (!std::regex_search(log, m,
+                          std::regex(std::string(kind) + " lost: ([0-9,]+) bytes")))
+      return log.find("All heap blocks were freed") != std::string::npos ? 0 : -1;
+   std::string digits = std::regex_replace(m[1].str(), std::regex(","), "");
+   return std::stol(digits);
+}
+
+// Runs the editor under memcheck, moves the pointer to `frames` places in turn (each
+// one reported in the read-outs proves a frame drawn with it), then ends it with Esc.
+memcheck_report run(int frames)
+{
+   char log_path[] = "/tmp/memcheck-log-XXXXXX";
+   close(mkstemp(log_path));
+   xh_program prog =
+       xh_launch("valgrind", SOURCE_DIR, {},
+                 {"--tool=memcheck", "--leak-check=full", "--fair-sched=yes",
+                  std::string("--log-file=") + log_path, TILEMAP_EXE});
+   memcheck_report r;
+   Window win = xh_wait_window(prog, "tilemap-editor", 120);
+   EXPECT_NE(win, 0u) << "no window under valgrind; stderr: " << xh_stderr(prog);
+   if (win) {
+      xh_focus(win);
+      for (int i = 0; i < frames; i++)
+         EXPECT_TRUE(we_point(win, 20 + (i * 37) % 280, 10 + (i * 23) % 150))
+             << "frame " << i << " never reported the pointer";
+      xh_key("Escape", true);
+      EXPECT_EQ(xh_wait_exit(prog, 120), 0) << xh_stderr(prog);
+      xh_key("Escape", false);
+   }
+   xh_kill(prog);
+   std::ifstream in(log_path);
+   std::stringstream ss;
+   ss << in.rdbuf();
+   unlink(log_path);
+   r.log = ss.str();
+   r.definitely_lost = lost_bytes(r.log, "definitely");
+   r.indirectly_lost = lost_bytes(r.log, "indirectly");
+   r.possibly_lost = lost_bytes(r.log, "possibly");
+   return r;
+}
+
+TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
+{
+   memcheck_report few = run(2), many = run(40);
+   for (const memcheck_report *r : {&few, &many}) {
+      EXPECT_EQ(r->log.find("Invalid read"), std::string::npos) << r->log;
+      EXPECT_EQ(r->log.find("Invalid write"), std::string::npos) << r->log;
+      EXPECT_EQ(r->log.find("Invalid free"), std::string::npos) << r->log;
+      ASSERT_GE(r->definitely_lost, 0) << "no leak summary in the log:\n" << r->log;
+   }
+   EXPECT_EQ(many.definitely_lost, few.definitely_lost) << many.log;
+   EXPECT_EQ(many.indirectly_lost, few.indirectly_lost) << many.log;
+   EXPECT_EQ(many.possibly_lost, few.possibly_lost) << many.log;
+   RecordProperty("definitely_lost", std::to_string(many.definitely_lost));
+   RecordProperty("possibly_lost", std::to_string(many.possibly_lost));
+}
+
+} // namespace
