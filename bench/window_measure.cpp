@@ -192,10 +192,12 @@ static void measure_pacing()
    for (size_t i = 1; i < at.size(); i++)
       gaps.push_back(at[i] - at[i - 1]);
    double seconds = (at.back() - at.front()) / 1000.0;
+   long over_two_gates =
+       std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 20; });
    printf("pacing, full map, %.1f s: %.1f frames/s presented (gate allows %.1f), "
-          "interval median %.0f ms, p99 %.0f ms, max %.0f ms\n",
+          "interval median %.0f ms, p99 %.0f ms, max %.0f ms, %ld of %zu over 20 ms\n",
           seconds, gaps.size() / seconds, 1000 / GATE_MS, percentile(gaps, 50),
-          percentile(gaps, 99), percentile(gaps, 100));
+          percentile(gaps, 99), percentile(gaps, 100), over_two_gates, gaps.size());
 }
 
 static long peak_rss_kb(int pid)
