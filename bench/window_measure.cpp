@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#define GATE_MS 12.0     // the editor draws at most one frame per 12 ms
-#define PACING_SECONDS 6 // frames counted over this long
-#define CLICKS 50        // clicks timed, each on a different cell
-#define STARTS 10        // start-ups timed
-#define SESSION_SECONDS 10
+#define GATE_MS 12.0       // the editor draws at most one frame per 12 ms
+#define PACING_SECONDS 6   // frames counted over this long
+#define CLICKS 50          // clicks timed, each on a different cell
+#define STARTS 10          // start-ups timed
+#define SESSION_SECONDS 10 // length of the session whose peak memory is read
 
 typedef std::chrono::steady_clock clock_type;
 
@@ -60,6 +61,7 @@ static bool next_damage(double ms, Time *server_time)
    return false;
 }
 
+// Forgets the changes already reported, so that the next one is new.
 static void drop_damage()
 {
    while (next_damage(0.5, nullptr))
