@@ -36,7 +36,7 @@ memcheck_report run(int frames)
    char log_path[] = "/tmp/memcheck-log-XXXXXX";
    close(mkstemp(log_path));
    xh_program prog =
-       xh_launch("valgrind", SOURCE_DIR, {},
+       xh_launch(VALGRIND, SOURCE_DIR, {},
                  {"--tool=memcheck", "--leak-check=full", "--fair-sched=yes",
                   std::string("--log-file=") + log_path, TILEMAP_EXE});
    memcheck_report r;

@@ -211,7 +211,8 @@ TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
          if (what < 5)
             xh_move(win, pick(0, 319), pick(0, 229));
          else if (what < 6)
-            xh_move(win, pick(-60, 380), pick(230, 290)); // out of the window, or below
+            xh_move(win, pick(-60, 380),
+                    pick(230, 290)); // below it, some beyond its sides
          else if (what < 8) {
             int b = pick(0, 1);
             button_down[b] = !button_down[b];
