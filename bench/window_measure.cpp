@@ -82,9 +82,7 @@ static xh_program start(Window *win)
 
 static void stop(xh_program &p)
 {
-   xh_key("Escape", true); // held until the loop has seen it
-   int status = xh_wait_exit(p, 5);
-   xh_key("Escape", false);
+   int status = we_quit(p, 5);
    if (status != 0)
       fail("the editor did not end with status 0 on Esc");
    xh_kill(p);

@@ -3,6 +3,7 @@
 // runs and ends on Esc with status 0. It never crashes or hangs.
 #include <gtest/gtest.h>
 
+#include "window_expect.h"
 #include "xharness.h"
 
 #include <filesystem>
@@ -122,9 +123,7 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
           << xh_stderr(prog);
    } else if (editor) { // the library read it: the editor runs and Esc ends it
       xh_focus(editor);
-      xh_key("Escape", true);
-      EXPECT_EQ(xh_wait_exit(prog, 10), 0) << xh_stderr(prog);
-      xh_key("Escape", false);
+      EXPECT_EQ(we_quit(prog, 10), 0) << xh_stderr(prog);
    } else {
       ADD_FAILURE() << "neither a message nor the editor; status "
                     << xh_wait_exit(prog, 5) << "; stderr: " << xh_stderr(prog);

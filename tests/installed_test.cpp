@@ -28,9 +28,7 @@ TEST(InstalledEditor, LauncherStartsItWithIconAndTiles)
    EXPECT_TRUE(we_click_cell(win, 4, 2, Button1, right));
    xh_key("Right", false);
 
-   xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << xh_stderr(prog);
-   xh_key("Escape", false);
+   EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
    xh_kill(prog);
    destroy_bitmap(right);
 }

@@ -47,9 +47,7 @@ memcheck_report run(int frames)
       for (int i = 0; i < frames; i++)
          EXPECT_TRUE(we_point(win, 20 + (i * 37) % 280, 10 + (i * 23) % 150))
              << "frame " << i << " never reported the pointer";
-      xh_key("Escape", true);
-      EXPECT_EQ(xh_wait_exit(prog, 120), 0) << xh_stderr(prog);
-      xh_key("Escape", false);
+      EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);
    }
    xh_kill(prog);
    std::ifstream in(log_path);

@@ -55,9 +55,7 @@ int main(int argc, char **argv)
       for (int x = 0; x < big.w; x++)
          big.px[y * big.w + x] = shot.at(x / 2, y / 2);
    xh_save_png(big, argv[1]);
-   xh_key("Escape", true);
-   int status = xh_wait_exit(prog, 5);
-   xh_key("Escape", false);
+   int status = we_quit(prog, 5);
    xh_kill(prog);
    return status;
 }

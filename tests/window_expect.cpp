@@ -161,3 +161,11 @@ int we_icon_mismatches(Window win)
    XDestroyImage(mask);
    return bad;
 }
+
+int we_quit(xh_program &p, double seconds)
+{
+   xh_key("Escape", true);
+   int status = xh_wait_exit(p, seconds);
+   xh_key("Escape", false);
+   return status;
+}

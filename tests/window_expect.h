@@ -33,4 +33,8 @@ bool we_point(Window win, int x, int y);
 // cell, until the cell shows want (nullptr: empty), then lets go; false if it never does.
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want);
 
+// Holds Esc until the program ends (its loop looks at the key once a frame), then lets
+// go; the exit status, or -1 if it is still running after that many seconds.
+int we_quit(xh_program &p, double seconds);
+
 #endif

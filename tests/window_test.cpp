@@ -182,9 +182,7 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 
 TEST_F(Program, EscEndsWithStatus0WithinASecond)
 {
-   xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 1.0), 0) << xh_stderr(prog);
-   xh_key("Escape", false);
+   EXPECT_EQ(we_quit(prog, 1.0), 0) << xh_stderr(prog);
 }
 
 // Half a minute of seeded random input: moves inside and outside the window, both
@@ -243,9 +241,7 @@ TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
    xh_key("Down", true);
    click_cell(9, 0, Button1, top);
    xh_key("Down", false);
-   xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << "seed " << seed << ": " << xh_stderr(prog);
-   xh_key("Escape", false);
+   EXPECT_EQ(we_quit(prog, 5), 0) << "seed " << seed << ": " << xh_stderr(prog);
 }
 
 // A copy of gfx/ without one file, as a working folder.
@@ -298,9 +294,7 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
    Window win = xh_wait_window(prog, TITLE, 10);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
-   xh_key("Escape", true);
-   EXPECT_EQ(xh_wait_exit(prog, 5), 0) << xh_stderr(prog);
-   xh_key("Escape", false);
+   EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
    xh_kill(prog);
 }
 
