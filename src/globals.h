@@ -10,6 +10,11 @@
 #define SCREEN_WIDTH 320
 #define SCREEN_HEIGHT 230
 
+// Largest image accepted: side in pixels, and file size in bytes (a 32-bit picture of
+// that side with the largest headers and palette).
+#define MAX_IMAGE_SIDE 4096
+#define MAX_IMAGE_FILE (MAX_IMAGE_SIDE * MAX_IMAGE_SIDE * 4 + 2048)
+
 // A player and the aim it follows.
 struct player_t {
    float x;          // position, pixels to the right
@@ -49,6 +54,13 @@ void initialisation();
 void tempo();
 [[noreturn]] void fatal_error(const char *format, ...);
 BITMAP *load_image(const char *path);
+
+// bmpfile.cpp
+// Why the library's BMP reader must not be given these bytes, or NULL if it may.
+const char *bmp_problem(const unsigned char *data, size_t size);
+// The picture the library's reader makes of bytes bmp_problem passed, at the current
+// colour depth.
+BITMAP *bmp_read(const unsigned char *data, size_t size);
 
 // editor.cpp
 void editor_setup();

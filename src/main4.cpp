@@ -2,9 +2,12 @@
 // 12 ms, and each opening draws one editor frame into buf and shows it.
 #include "globals.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include "icon.xpm"
@@ -17,8 +20,6 @@ extern "C" void *allegro_icon; // XPM data for the X11 window icon; the headers 
 #define FRAME_TICKS 12
 // Clock calls per second.
 #define SECOND_TICKS 1000
-// Largest image side accepted, pixels; the library hangs or crashes on absurd BMP sizes.
-#define MAX_IMAGE_SIDE 4096
 
 BITMAP *buf;
 player_t player;
@@ -49,40 +50,41 @@ void fatal_error(const char *format, ...)
    exit(1);
 }
 
-// The library believes a BMP's header: a claimed size of 2^30 by 4 pixels crashes it and
-// 2^31 by 2^31 hangs it, so the size is read and judged before it gets the file.
-static void check_bmp_size(const char *path)
+// What the library said of the step that just failed.
+static const char *reason()
 {
-   PACKFILE *f = pack_fopen(path, F_READ);
-   if (!f)
-      return;         // load_bmp will say what is wrong
-   pack_fseek(f, 14); // past the file header, to the info header
-   long header_size = pack_igetl(f), w, h;
-   if (header_size == 12) { // OS/2 header: 16-bit sizes
-      w = pack_igetw(f);
-      h = pack_igetw(f);
-   } else {
-      w = pack_igetl(f);
-      h = pack_igetl(f);
-   }
-   pack_fclose(f);
-   if (w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE || w < -MAX_IMAGE_SIDE ||
-       h < -MAX_IMAGE_SIDE)
-      fatal_error(
-          "cannot load the image \"%s\": its header claims %ldx%ld pixels, more than "
-          "the %dx%d the editor accepts.",
-          path, w, h, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+   return allegro_error[0] ? allegro_error : "no reason given";
 }
 
 BITMAP *load_image(const char *path)
 {
-   check_bmp_size(path);
-   BITMAP *image = load_bmp(path, NULL);
+   static const char hint[] = "Image paths are read from the current folder; start the "
+                              "editor from the folder that holds gfx/.";
+   FILE *f = fopen(path, "rb");
+   if (!f)
+      fatal_error("cannot load the image \"%s\": %s. %s", path,
+                  errno == ENOENT ? "no such file" : strerror(errno), hint);
+   // The file is read once: what is checked is what the library gets.
+   std::vector<unsigned char> bytes;
+   unsigned char chunk[65536];
+   size_t n;
+   while (bytes.size() <= MAX_IMAGE_FILE && (n = fread(chunk, 1, sizeof chunk, f)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + n);
+   int read_errno = ferror(f) ? errno : 0;
+   fclose(f);
+   if (read_errno)
+      fatal_error("cannot load the image \"%s\": %s.", path, strerror(read_errno));
+   if (bytes.size() > MAX_IMAGE_FILE)
+      fatal_error("cannot load the image \"%s\": it is larger than the %d bytes of the "
+                  "largest image the editor accepts.",
+                  path, MAX_IMAGE_FILE);
+   const char *problem = bmp_problem(bytes.data(), bytes.size());
+   if (problem)
+      fatal_error("cannot load the image \"%s\": %s.", path, problem);
+   BITMAP *image = bmp_read(bytes.data(), bytes.size());
    if (!image)
-      fatal_error(
-          "cannot load the image \"%s\": %s. Image paths are read from the current "
-          "folder; start the editor from the folder that holds gfx/.",
-          path, exists(path) ? "not a BMP file the editor can read" : "no such file");
+      fatal_error("cannot load the image \"%s\": not a BMP file the editor can read.",
+                  path);
    return image;
 }
 
@@ -92,24 +94,30 @@ void initialisation()
    allegro_icon = (void *)tilemap_icon_xpm; // the window takes its icon when it is made
 #endif
 
+   // Each checked step starts with no reason on record: a failed step that gives none
+   // must not be blamed on what an earlier step left (install_sound's, say).
+   allegro_error[0] = '\0';
    if (allegro_init() != 0)
       fatal_error("cannot start the Allegro library: %s",
                   allegro_error[0] ? allegro_error
                                    : "no desktop display could be opened");
    set_color_depth(16);
+   allegro_error[0] = '\0';
    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
       fatal_error("cannot open the %dx%d window in 16-bit colour: %s", SCREEN_WIDTH,
-                  SCREEN_HEIGHT, allegro_error);
+                  SCREEN_HEIGHT, reason());
    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT,
                  NULL); // nothing plays: failure is harmless
    buf = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
    if (!buf)
       fatal_error("cannot create the %dx%d back buffer: out of memory", SCREEN_WIDTH,
                   SCREEN_HEIGHT);
+   allegro_error[0] = '\0';
    if (install_keyboard() != 0)
-      fatal_error("cannot use the keyboard: %s", allegro_error);
+      fatal_error("cannot use the keyboard: %s", reason());
+   allegro_error[0] = '\0';
    if (install_mouse() < 0)
-      fatal_error("cannot use the mouse: %s", allegro_error);
+      fatal_error("cannot use the mouse: %s", reason());
    position_mouse(50, 50);
 
    ms_Y = 50.0f;

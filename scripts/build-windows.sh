@@ -1,0 +1,32 @@
+#!/bin/sh
+# Cross-builds the editor for 64-bit Windows: our patched Allegro as a static library
+# (build-win/allegro/), then the program as one .exe and its ZIP (build-win/). Safe to
+# run again: the library is rebuilt only when its patches or this script change.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/build-win"
+toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+prefix="$out/allegro"
+
+# What the library build depends on; a change rebuilds it.
+stamp=$(cat "$0" "$top/scripts/allegro-source.sh" "$toolchain" \
+   "$top"/third_party/allegro/patches/*.patch | sha256sum | cut -c1-16)
+if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp" ]; then
+   echo "== building the static Allegro for Windows"
+   rm -rf "$prefix" "$out/allegro-src" "$out/allegro-build"
+   "$top/scripts/allegro-source.sh" "$out/allegro-src"
+   cmake -S "$out/allegro-src" -B "$out/allegro-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
+      -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \
+      -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF >/dev/null
+   cmake --build "$out/allegro-build" -j"$(nproc)" >/dev/null
+   cmake --install "$out/allegro-build" >/dev/null
+   echo "$stamp" >"$prefix/stamp"
+fi
+
+echo "== building tilemap-editor.exe"
+cmake -S "$top" -B "$out/program" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+   -DCMAKE_BUILD_TYPE=Release -DALLEGRO_PREFIX="$prefix" >/dev/null
+cmake --build "$out/program" -j"$(nproc)"
+(cd "$out/program" && cpack -G ZIP >/dev/null)
+echo "built $out/program/tilemap-editor.exe and $out/program/tilemap-editor-0.1.0-win64.zip"
