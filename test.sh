@@ -1,12 +1,28 @@
 #!/bin/sh
-# Sets up what is missing, builds, and runs every test (window tests start their own Xvfb);
-# then runs them again built with AddressSanitizer and UndefinedBehaviorSanitizer, and with
-# ThreadSanitizer. A sanitizer report fails the run.
+# Sets up what is missing, builds, and runs every test (window tests start their own Xvfb):
+# the Linux program; the Windows program, cross-built, under Wine; the BMP reader's fuzz
+# corpus and a short fuzzing run; then the Linux tests again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, and with ThreadSanitizer. A sanitizer report fails the
+# run. TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests, for a quicker
+# local run.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/scripts/setup.sh"
-cd "$top/build"
-ctest --output-on-failure -j2
+"$top/scripts/setup.sh" --all
+
+zip=""
+if [ "${TILEMAP_SKIP_WINDOWS:-0}" = 1 ]; then
+   echo "== SKIPPED: the Windows build and its tests under Wine (TILEMAP_SKIP_WINDOWS=1)"
+else
+   "$top/scripts/build-windows.sh"
+   zip="$top/build-win/program/tilemap-editor-0.1.0-win64.zip"
+fi
+cmake -S "$top" -B "$top/build" -DTILEMAP_WINDOWS_ZIP="$zip" >/dev/null
+cmake --build "$top/build" -j"$(nproc)" >/dev/null
+(cd "$top/build" && ctest --output-on-failure -j2)
+
+echo "== the BMP check and the library's reader, fuzzed"
+"$top/scripts/fuzz.sh" replay
+"$top/scripts/fuzz.sh" run 60
 
 # Sanitizer reports exit with 97..99, never the editor's own 0 or 1.
 export ASAN_OPTIONS="exitcode=99:detect_leaks=1"

@@ -4,10 +4,17 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# Build; tests (x11-utils gives xmessage, the library's message box); packaging checks.
+# Build; tests (x11-utils gives xmessage, the library's message box); packaging checks;
+# with --all, the Windows cross-build and its tests under Wine (icoutils reads the
+# .exe's resources, openbox is the tests' window manager) and the fuzzing of the BMP
+# reader (clang with libFuzzer).
 packages="g++ cmake make pkg-config liballegro4-dev
    libgtest-dev xvfb libx11-dev libxtst-dev x11-utils
    dpkg-dev lintian desktop-file-utils valgrind"
+if [ "${1:-}" = --all ]; then
+   packages="$packages patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+      icoutils openbox clang libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $packages; do

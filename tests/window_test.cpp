@@ -38,7 +38,7 @@ struct Program : ::testing::Test {
       left = we_image("gfx/tiles/testleft.bmp");
       right = we_image("gfx/tiles/testright.bmp");
       crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
-      prog = xh_launch(TILEMAP_EXE, SOURCE_DIR);
+      prog = xh_launch_editor(xh_editor_dir());
       win = xh_wait_window(prog, TITLE, 10);
       ASSERT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
       ASSERT_TRUE(wait_shows([](const xh_image &img) {
@@ -185,6 +185,7 @@ TEST_F(Program, EscEndsWithStatus0WithinASecond)
    EXPECT_EQ(we_quit(prog, 1.0), 0) << xh_stderr(prog);
 }
 
+#ifndef WINE_DIR // the same code runs under Wine; half a minute there adds nothing
 // Half a minute of seeded random input: moves inside and outside the window, both
 // buttons held and let go, the arrow keys and a few others, now in bursts faster than the
 // frames, now slower. The program must live through it and still answer.
@@ -243,6 +244,7 @@ TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
    xh_key("Down", false);
    EXPECT_EQ(we_quit(prog, 5), 0) << "seed " << seed << ": " << xh_stderr(prog);
 }
+#endif
 
 // A copy of gfx/ without one file, as a working folder.
 struct gfx_without {
@@ -268,9 +270,9 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
                            "gfx/hud/crosshair_red_small.bmp"};
    for (const char *missing : needed) {
       gfx_without gfx(missing);
-      xh_program prog = xh_launch(TILEMAP_EXE, gfx.dir.string());
+      xh_program prog = xh_launch_editor(gfx.dir.string());
       // The library shows the message in a box with an OK button.
-      Window box = xh_wait_window(prog, "xmessage", 10);
+      Window box = xh_wait_message_box(prog, 10);
       EXPECT_NE(box, 0u) << missing << ": no message box";
       if (box) {
          xh_focus(box);
@@ -290,7 +292,7 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
 TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
 {
    gfx_without gfx("gfx/player/vael_immobile_0degrees.bmp");
-   xh_program prog = xh_launch(TILEMAP_EXE, gfx.dir.string());
+   xh_program prog = xh_launch_editor(gfx.dir.string());
    Window win = xh_wait_window(prog, TITLE, 10);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
@@ -298,13 +300,15 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
    xh_kill(prog);
 }
 
+#ifndef WINE_DIR // without a display Wine itself refuses to start
 TEST(ProgramFailure, NoDisplayIsReported)
 {
-   xh_program prog = xh_launch(TILEMAP_EXE, SOURCE_DIR, {"DISPLAY=:9999"});
+   xh_program prog = xh_launch_editor(xh_editor_dir(), {"DISPLAY=:9999"});
    EXPECT_EQ(xh_wait_exit(prog, 10), 1);
    std::string err = xh_stderr(prog);
    EXPECT_NE(err.find("display"), std::string::npos) << err;
    xh_kill(prog);
 }
+#endif
 
 } // namespace

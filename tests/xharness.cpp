@@ -4,6 +4,7 @@
 
 #include "png.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <chrono>
@@ -19,12 +20,26 @@
 #include <thread>
 #include <unistd.h>
 
+#ifdef WINE_DIR
+// The Windows program, unpacked from its ZIP, and the Wine prefix made for the tests.
+static const char WINE_EXE[] = WINE_DIR "/tilemap-editor/tilemap-editor.exe";
+static const char WINE_PREFIX[] = "WINEPREFIX=" WINE_DIR "/prefix";
+static pid_t wm_pid = -1;
+#endif
+
 static pid_t server_pid = -1;
 static Display *dpy = nullptr;
 static std::string display_name;
 
 static void stop_server()
 {
+#ifdef WINE_DIR
+   if (wm_pid > 0) {
+      kill(wm_pid, SIGTERM);
+      waitpid(wm_pid, nullptr, 0);
+   }
+   wm_pid = -1;
+#endif
    if (dpy)
       XCloseDisplay(dpy);
    dpy = nullptr;
@@ -49,6 +64,58 @@ static int ignore_x_error(Display *, XErrorEvent *)
 {
    return 0;
 }
+
+#ifdef WINE_DIR
+static void run_and_wait(const std::vector<const char *> &argv)
+{
+   pid_t pid = fork();
+   if (pid == 0) {
+      unblock_signals();
+      putenv(const_cast<char *>(WINE_PREFIX));
+      execvp(argv[0], const_cast<char *const *>(argv.data()));
+      _exit(127);
+   }
+   waitpid(pid, nullptr, 0);
+}
+
+// Wine waits up to 2 s for a window manager to confirm each window it hides, as every
+// desktop has one: the Windows tests run under a small one. Wine processes left from an
+// earlier test drew on an earlier server, so they are ended first.
+static void start_desktop()
+{
+   run_and_wait({"wineserver", "-k", nullptr});
+   run_and_wait({"wineserver", "-w", nullptr});
+   std::string disp = "DISPLAY=" + display_name;
+   wm_pid = fork();
+   if (wm_pid == 0) {
+      unblock_signals();
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      putenv(const_cast<char *>(disp.c_str()));
+      execlp("openbox", "openbox", "--sm-disable", (char *)nullptr);
+      _exit(127);
+   }
+   Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+   bool running = xh_wait_until(
+       [&] {
+          Atom type;
+          int format;
+          unsigned long n, left;
+          unsigned char *data = nullptr;
+          bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &n, &left,
+                                          &data) == Success &&
+                       n == 1;
+          if (data)
+             XFree(data);
+          return found;
+       },
+       10);
+   if (!running)
+      throw std::runtime_error("the window manager (openbox) did not start");
+}
+#endif
 
 Display *xh_display()
 {
@@ -93,6 +160,9 @@ Display *xh_display()
    int ev, er, major, minor;
    if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
       throw std::runtime_error("Xvfb lacks the XTEST extension");
+#ifdef WINE_DIR
+   start_desktop();
+#endif
    return dpy;
 }
 
@@ -133,6 +203,27 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
    }
    close(fd);
    return p;
+}
+
+xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::string> &env)
+{
+#ifdef WINE_DIR
+   std::vector<std::string> wine_env = {WINE_PREFIX, "WINEDEBUG=-all",
+                                        "WINEDLLOVERRIDES=mscoree,mshtml="};
+   wine_env.insert(wine_env.end(), env.begin(), env.end());
+   return xh_launch("wine", cwd, wine_env, {WINE_EXE});
+#else
+   return xh_launch(TILEMAP_EXE, cwd, env);
+#endif
+}
+
+std::string xh_editor_dir()
+{
+#ifdef WINE_DIR
+   return WINE_DIR "/tilemap-editor";
+#else
+   return SOURCE_DIR;
+#endif
 }
 
 bool xh_wait_until(const std::function<bool()> &cond, double seconds)
@@ -185,6 +276,54 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds)
        },
        seconds);
    p.win = found;
+   return found;
+}
+
+// A mapped window the window manager is told is a dialog, as Wine's message boxes are.
+static Window find_dialog(Window w)
+{
+   Atom type_atom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+   Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+   Atom type;
+   int format;
+   unsigned long n, left;
+   unsigned char *data = nullptr;
+   bool is_dialog = false;
+   if (XGetWindowProperty(dpy, w, type_atom, 0, 1, False, XA_ATOM, &type, &format, &n,
+                          &left, &data) == Success &&
+       n == 1)
+      is_dialog = *(Atom *)data == dialog;
+   if (data)
+      XFree(data);
+   XWindowAttributes a;
+   if (is_dialog && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
+      return w;
+   Window root, parent, *children = nullptr;
+   unsigned count = 0;
+   Window found = 0;
+   if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; i++)
+         found = find_dialog(children[i]);
+      if (children)
+         XFree(children);
+   }
+   return found;
+}
+
+Window xh_wait_message_box(xh_program &p, double seconds)
+{
+   Display *d = xh_display();
+   Window found = 0;
+   xh_wait_until(
+       [&] {
+#ifdef WINE_DIR
+          found = find_dialog(DefaultRootWindow(d));
+#else
+          found = find_named(DefaultRootWindow(d), "xmessage");
+#endif
+          return found != 0 || xh_wait_exit(p, 0) != -1;
+       },
+       seconds);
    return found;
 }
 

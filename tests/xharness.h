@@ -38,6 +38,15 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
                      const std::vector<std::string> &args = {});
 // A mapped window of that name, or 0; does not wait.
 Window xh_find_window(const char *name);
+// The editor built here, started with the working folder cwd (a folder holding gfx/):
+// the Linux program, or, in the harness built for Wine, the Windows program under Wine.
+xh_program xh_launch_editor(const std::string &cwd,
+                            const std::vector<std::string> &env = {});
+// The folder the editor is normally started from: the sources, or the unpacked ZIP.
+std::string xh_editor_dir();
+// Waits for the program's message box (xmessage, or a Windows dialog under Wine); 0 if
+// none comes.
+Window xh_wait_message_box(xh_program &p, double seconds);
 // Waits for the program's top-level window to be mapped; 0 on timeout.
 Window xh_wait_window(xh_program &p, const char *name, double seconds);
 // Waits for the program to end; its exit status, or -1 on timeout (or death by a signal).

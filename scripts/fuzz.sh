@@ -1,0 +1,67 @@
+#!/bin/sh
+# The BMP check and the library's BMP reader under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, with the library itself built from source with the same
+# instrumentation (build-fuzz/allegro/).
+#   scripts/fuzz.sh replay        every file of the corpus and every past crash, once
+#   scripts/fuzz.sh run SECONDS   coverage-guided fuzzing from the corpus, seed 1
+# New inputs go to build-fuzz/found/, crashes to build-fuzz/crashes/.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/build-fuzz"
+prefix="$out/allegro"
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+
+for p in clang clang++; do
+   command -v $p >/dev/null || {
+      echo "fuzz: $p is missing (scripts/setup.sh installs it)" >&2
+      exit 1
+   }
+done
+
+stamp=$(cat "$0" "$top/scripts/allegro-source.sh" \
+   "$top"/third_party/allegro/patches/*.patch | sha256sum | cut -c1-16)
+if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp" ]; then
+   echo "== building the library with the sanitizers"
+   rm -rf "$prefix" "$out/allegro-src" "$out/allegro-build"
+   "$top/scripts/allegro-source.sh" "$out/allegro-src"
+   # Only the core is needed: images are read with no display, sound or input. The
+   # library packs colours with signed shifts into the sign bit (alpha 255 << 24); GCC
+   # and Clang define those as two's complement, so that one check is off for it.
+   CC=clang CFLAGS="$flags -fsanitize=fuzzer-no-link -fno-sanitize=shift-base" cmake -S "$out/allegro-src" \
+      -B "$out/allegro-build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DSHARED=OFF -DWANT_X11=OFF -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF \
+      -DWANT_SGIAUDIO=OFF -DWANT_MODULES=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF \
+      -DWANT_TESTS=OFF -DWANT_DOCS=OFF -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF \
+      -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF >"$out/allegro-build.log" 2>&1 &&
+      cmake --build "$out/allegro-build" -j"$(nproc)" >>"$out/allegro-build.log" 2>&1 &&
+      cmake --install "$out/allegro-build" >>"$out/allegro-build.log" 2>&1 || {
+      tail -30 "$out/allegro-build.log" >&2
+      exit 1
+   }
+   echo "$stamp" >"$prefix/stamp"
+fi
+
+target="$out/bmp_fuzz"
+# shellcheck disable=SC2086
+clang++ -std=c++17 $flags -fsanitize=fuzzer -I"$prefix/include" -I"$top/src" \
+   -DDEBUGMODE "$top/tests/fuzz/bmp_fuzz.cpp" "$top/src/bmpfile.cpp" -o "$target" \
+   "$prefix/lib/liballeg-debug.a" -lm -lpthread -ldl
+
+corpus="$top/tests/fuzz/corpus"
+crashers="$top/tests/fuzz/crashes"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+case "${1:-replay}" in
+replay)
+   echo "== replaying $(ls "$corpus" | wc -l) corpus files and $(ls "$crashers" | wc -l) past crashes"
+   "$target" -runs=0 "$corpus" "$crashers"
+   ;;
+run)
+   mkdir -p "$out/found" "$out/crashes"
+   "$target" -seed=1 -max_total_time="${2:-60}" -max_len=65536 -timeout=10 \
+      -artifact_prefix="$out/crashes/" "$out/found" "$corpus"
+   ;;
+*)
+   echo "usage: scripts/fuzz.sh replay | run SECONDS" >&2
+   exit 2
+   ;;
+esac

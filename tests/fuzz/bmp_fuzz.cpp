@@ -1,0 +1,24 @@
+// Any bytes through the BMP check and, when it lets them through, through the library's
+// reader: the sanitizers turn a read or write outside what the reader owns into a crash.
+#include "globals.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+   install_allegro(SYSTEM_NONE, &errno, atexit);
+   set_color_depth(16); // as the editor reads its images
+   // The editor's window sets this; without one the library's checks want it said.
+   set_color_conversion(COLORCONV_TOTAL);
+   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   if (bmp_problem(data, size))
+      return 0;
+   BITMAP *image = bmp_read(data, size);
+   if (image)
+      destroy_bitmap(image);
+   return 0;
+}
