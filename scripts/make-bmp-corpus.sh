@@ -11,17 +11,23 @@ out="$top/tests/fuzz/corpus"
 mkdir -p "$out"
 cp "$top"/gfx/*/*.bmp "$out/"
 
-# A small picture with pink (not drawn) in it: a 24 x 12 gradient with a pink band.
+# A small picture with pink (not drawn) in it: a 15 x 10 gradient (odd rows need
+# padding) with a pink band; no wider than a cell, so the pointer never covers it.
 src=$(mktemp --suffix=.png)
 trap 'rm -f "$src"' EXIT
-convert -size 24x12 gradient:orange-navy -fill magenta -draw "rectangle 0,0 3,11" \
-   -fill yellow -draw "rectangle 10,3 15,8" "$src"
+convert -size 15x10 gradient:orange-navy -fill magenta -draw "rectangle 0,0 2,9" \
+   -fill yellow -draw "rectangle 8,3 12,6" "$src"
 
 im() { convert "$src" "$@"; }
 im -monochrome BMP3:"$out/im-1bit.bmp"
 im -colors 16 -type Palette -compress None BMP3:"$out/im-4bit.bmp"
 im -colors 64 -type Palette -compress None BMP3:"$out/im-8bit.bmp"
-im -colors 64 -type Palette -compress RLE BMP3:"$out/im-8bit-rle8.bmp"
+# ImageMagick's RLE8 writer pads odd rows with one more pixel, which runs outside the
+# picture: the library would write past the row, so the check refuses it. Its sample is
+# one column wider; the odd one stays in the corpus as a refused input.
+im -background white -extent 16x10 -colors 64 -type Palette -compress RLE \
+   BMP3:"$out/im-8bit-rle8.bmp"
+im -colors 64 -type Palette -compress RLE BMP3:"$out/refused-im-8bit-rle8-odd-width.bmp"
 im -type TrueColor BMP3:"$out/im-24bit.bmp"
 im -alpha set -define bmp3:alpha=true BMP3:"$out/im-32bit.bmp"
 im -type TrueColor BMP2:"$out/im-os2-24bit.bmp"

@@ -1,11 +1,13 @@
 // The program under valgrind's memcheck in a real window: no invalid reads or writes in
-// a short session, and no leak that grows with the number of frames drawn.
+// a short session, no leak that grows with the number of frames drawn, and no error of
+// any kind reading each kind of well-formed BMP file, which then draws as it should.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
 #include "window_expect.h"
 #include "xharness.h"
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -76,5 +78,76 @@ TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
    RecordProperty("definitely_lost", std::to_string(many.definitely_lost));
    RecordProperty("possibly_lost", std::to_string(many.possibly_lost));
 }
+
+// Well-formed files written by an outside encoder (ImageMagick), and the two kinds it
+// cannot write made from its files (scripts/make-bmp-corpus.sh), each with a file the
+// installed library reads as the same picture.
+const struct variant {
+   const char *file, *picture;
+} VARIANTS[] = {
+    {"im-1bit", "im-1bit"},
+    {"im-4bit", "im-4bit"},
+    {"im-8bit", "im-8bit"},
+    {"im-8bit-rle8", "im-8bit-rle8"},
+    {"rle4", "im-4bit"},
+    {"im-24bit", "im-24bit"},
+    {"im-32bit", "im-32bit"},
+    {"bitfields555", "bitfields555"},
+    {"bitfields565", "bitfields565"},
+    {"bitfields888", "bitfields888"},
+    {"im-os2-4bit", "im-os2-4bit"},
+    {"im-os2-8bit", "im-os2-8bit"},
+    {"im-os2-24bit", "im-os2-24bit"},
+    // The installed library cannot read top-down rows where long is 64 bits.
+    {"topdown-24bit", "im-24bit"},
+    {"topdown-bitfields565", "bitfields565"},
+};
+
+struct WellFormed : ::testing::TestWithParam<variant> {
+};
+
+TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
+{
+   namespace fs = std::filesystem;
+   const variant &v = GetParam();
+   fs::path corpus = fs::path(SOURCE_DIR) / "tests/fuzz/corpus";
+   fs::path dir =
+       fs::temp_directory_path() / ("tilemap-variant-" + std::to_string(getpid()));
+   fs::remove_all(dir);
+   fs::create_directories(dir);
+   fs::copy(fs::path(SOURCE_DIR) / "gfx", dir / "gfx", fs::copy_options::recursive);
+   fs::copy_file(corpus / (std::string(v.file) + ".bmp"), dir / "gfx/tiles/testtop.bmp",
+                 fs::copy_options::overwrite_existing);
+   BITMAP *picture = we_image((corpus / (std::string(v.picture) + ".bmp")).string());
+
+   char log_path[] = "/tmp/memcheck-log-XXXXXX";
+   close(mkstemp(log_path));
+   xh_program prog = xh_launch(VALGRIND, dir.string(), {},
+                               {"--tool=memcheck", "--fair-sched=yes",
+                                std::string("--log-file=") + log_path, TILEMAP_EXE});
+   Window win = xh_wait_window(prog, "tilemap-editor", 120);
+   EXPECT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
+   if (win) {
+      xh_focus(win);
+      EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the picture never drew";
+      EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);
+   }
+   xh_kill(prog);
+   std::ifstream in(log_path);
+   std::string log((std::istreambuf_iterator<char>(in)), {});
+   unlink(log_path);
+   destroy_bitmap(picture);
+   fs::remove_all(dir);
+   EXPECT_NE(log.find("ERROR SUMMARY: 0 errors"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WellFormed, ::testing::ValuesIn(VARIANTS),
+                         [](const ::testing::TestParamInfo<variant> &info) {
+                            std::string name = info.param.file;
+                            for (char &c : name)
+                               if (c == '-')
+                                  c = '_';
+                            return name;
+                         });
 
 } // namespace
