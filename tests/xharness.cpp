@@ -27,12 +27,14 @@ static const char WINE_PREFIX[] = "WINEPREFIX=" WINE_DIR "/prefix";
 static pid_t wm_pid = -1;
 #endif
 
-static pid_t server_pid = -1;
+static pid_t server_pid = -1, owner_pid = -1; // owner: the process that started it
 static Display *dpy = nullptr;
 static std::string display_name;
 
 static void stop_server()
 {
+   if (getpid() != owner_pid) // a forked child (a death test) leaves the server be
+      return;
 #ifdef WINE_DIR
    if (wm_pid > 0) {
       kill(wm_pid, SIGTERM);
@@ -124,6 +126,7 @@ Display *xh_display()
    int fds[2];
    if (pipe(fds) != 0)
       throw std::runtime_error("pipe failed");
+   owner_pid = getpid();
    server_pid = fork();
    if (server_pid == 0) {
       unblock_signals();
