@@ -15,12 +15,16 @@ if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp" ]; then
    echo "== building the static Allegro for Windows"
    rm -rf "$prefix" "$out/allegro-src" "$out/allegro-build"
    "$top/scripts/allegro-source.sh" "$out/allegro-src"
+   log="$out/allegro-build.log"
    cmake -S "$out/allegro-src" -B "$out/allegro-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
       -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \
-      -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF >/dev/null
-   cmake --build "$out/allegro-build" -j"$(nproc)" >/dev/null
-   cmake --install "$out/allegro-build" >/dev/null
+      -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF >"$log" 2>&1 &&
+      cmake --build "$out/allegro-build" -j"$(nproc)" >>"$log" 2>&1 &&
+      cmake --install "$out/allegro-build" >>"$log" 2>&1 || {
+      tail -30 "$log" >&2
+      exit 1
+   }
    echo "$stamp" >"$prefix/stamp"
 fi
 
