@@ -241,93 +241,91 @@ bool xh_wait_until(const std::function<bool()> &cond, double seconds)
    }
 }
 
-static Window find_named(Window w, const char *name)
+// The first mapped window at or under w that matches, or 0.
+static Window find_mapped(Window w, const std::function<bool(Window)> &match)
 {
-   char *wm_name = nullptr;
-   if (XFetchName(dpy, w, &wm_name) && wm_name) {
-      bool match = strcmp(wm_name, name) == 0;
-      XFree(wm_name);
-      XWindowAttributes a;
-      if (match && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
-         return w;
-   }
+   XWindowAttributes a;
+   if (match(w) && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
+      return w;
    Window root, parent, *children = nullptr;
    unsigned n = 0;
    Window found = 0;
    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
       for (unsigned i = 0; i < n && !found; i++)
-         found = find_named(children[i], name);
+         found = find_mapped(children[i], match);
       if (children)
          XFree(children);
    }
    return found;
 }
 
+static Window find_named(const char *name)
+{
+   return find_mapped(DefaultRootWindow(dpy), [&](Window w) {
+      char *wm_name = nullptr;
+      bool match = XFetchName(dpy, w, &wm_name) && wm_name && strcmp(wm_name, name) == 0;
+      if (wm_name)
+         XFree(wm_name);
+      return match;
+   });
+}
+
+#ifdef WINE_DIR
+// A window the window manager is told is a dialog, as Wine's message boxes are.
+static Window find_dialog()
+{
+   Atom type_atom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+   Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+   return find_mapped(DefaultRootWindow(dpy), [&](Window w) {
+      Atom type;
+      int format;
+      unsigned long n, left;
+      unsigned char *data = nullptr;
+      bool match = XGetWindowProperty(dpy, w, type_atom, 0, 1, False, XA_ATOM, &type,
+                                      &format, &n, &left, &data) == Success &&
+                   n == 1 && *(Atom *)data == dialog;
+      if (data)
+         XFree(data);
+      return match;
+   });
+}
+#endif
+
 Window xh_find_window(const char *name)
 {
-   return find_named(DefaultRootWindow(xh_display()), name);
+   xh_display();
+   return find_named(name);
+}
+
+// Waits for find to give a window, or for the program to end.
+static Window wait_for(xh_program &p, const std::function<Window()> &find, double seconds)
+{
+   xh_display();
+   Window found = 0;
+   xh_wait_until(
+       [&] {
+          found = find();
+          return found != 0 || xh_wait_exit(p, 0) != -1;
+       },
+       seconds);
+   return found;
 }
 
 Window xh_wait_window(xh_program &p, const char *name, double seconds)
 {
-   Display *d = xh_display();
-   Window found = 0;
-   xh_wait_until(
-       [&] {
-          found = find_named(DefaultRootWindow(d), name);
-          return found != 0 || xh_wait_exit(p, 0) != -1;
-       },
-       seconds);
-   p.win = found;
-   return found;
-}
-
-// A mapped window the window manager is told is a dialog, as Wine's message boxes are.
-static Window find_dialog(Window w)
-{
-   Atom type_atom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
-   Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-   Atom type;
-   int format;
-   unsigned long n, left;
-   unsigned char *data = nullptr;
-   bool is_dialog = false;
-   if (XGetWindowProperty(dpy, w, type_atom, 0, 1, False, XA_ATOM, &type, &format, &n,
-                          &left, &data) == Success &&
-       n == 1)
-      is_dialog = *(Atom *)data == dialog;
-   if (data)
-      XFree(data);
-   XWindowAttributes a;
-   if (is_dialog && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
-      return w;
-   Window root, parent, *children = nullptr;
-   unsigned count = 0;
-   Window found = 0;
-   if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; i++)
-         found = find_dialog(children[i]);
-      if (children)
-         XFree(children);
-   }
-   return found;
+   p.win = wait_for(
+       p, [&] { return find_named(name); }, seconds);
+   return p.win;
 }
 
 Window xh_wait_message_box(xh_program &p, double seconds)
 {
-   Display *d = xh_display();
-   Window found = 0;
-   xh_wait_until(
-       [&] {
 #ifdef WINE_DIR
-          found = find_dialog(DefaultRootWindow(d));
+   return wait_for(p, find_dialog, seconds);
 #else
-          found = find_named(DefaultRootWindow(d), "xmessage");
+   return wait_for(
+       p, [] { return find_named("xmessage"); }, seconds);
 #endif
-          return found != 0 || xh_wait_exit(p, 0) != -1;
-       },
-       seconds);
-   return found;
 }
 
 int xh_wait_exit(xh_program &p, double seconds)
