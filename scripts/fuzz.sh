@@ -4,7 +4,9 @@
 # instrumentation (build-fuzz/allegro/).
 #   scripts/fuzz.sh replay        every file of the corpus and every past crash, once
 #   scripts/fuzz.sh run SECONDS   coverage-guided fuzzing from the corpus, seed 1
-# New inputs go to build-fuzz/found/, crashes to build-fuzz/crashes/.
+# New inputs go to build-fuzz/found/, crashes to build-fuzz/crashes/. To keep what a run
+# found: build-fuzz/bmp_fuzz -merge=1 tests/fuzz/found build-fuzz/found; a crash, once
+# mended, goes to tests/fuzz/crashes/ and a row of the unit table.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-fuzz"
@@ -47,18 +49,21 @@ clang++ -std=c++17 $flags -fsanitize=fuzzer -I"$prefix/include" -I"$top/src" \
    -DDEBUGMODE "$top/tests/fuzz/bmp_fuzz.cpp" "$top/src/bmpfile.cpp" -o "$target" \
    "$prefix/lib/liballeg-debug.a" -lm -lpthread -ldl
 
-corpus="$top/tests/fuzz/corpus"
-crashers="$top/tests/fuzz/crashes"
+corpus="$top/tests/fuzz/corpus"  # the seeds (scripts/make-bmp-corpus.sh)
+found="$top/tests/fuzz/found"    # what fuzzing added to them, merged to a minimal set
+crashers="$top/tests/fuzz/crashes" # each input that once crashed the target, kept
+mkdir -p "$crashers"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 case "${1:-replay}" in
 replay)
-   echo "== replaying $(ls "$corpus" | wc -l) corpus files and $(ls "$crashers" | wc -l) past crashes"
-   "$target" -runs=0 "$corpus" "$crashers"
+   echo "== replaying $(($(ls "$corpus" | wc -l) + $(ls "$found" | wc -l))) corpus files" \
+      "and $(ls "$crashers" | wc -l) past crashes"
+   "$target" -runs=0 "$corpus" "$found" "$crashers"
    ;;
 run)
    mkdir -p "$out/found" "$out/crashes"
    "$target" -seed=1 -max_total_time="${2:-60}" -max_len=65536 -timeout=10 \
-      -artifact_prefix="$out/crashes/" "$out/found" "$corpus"
+      -artifact_prefix="$out/crashes/" "$out/found" "$corpus" "$found"
    ;;
 *)
    echo "usage: scripts/fuzz.sh replay | run SECONDS" >&2
