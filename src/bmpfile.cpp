@@ -3,8 +3,8 @@
 #include "globals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 // Compression kinds.
 #define BI_RGB 0
@@ -253,27 +253,33 @@ BITMAP *bmp_read(const unsigned char *data, size_t size)
    // Where long is 64 bits the library reads a negative height as a huge one, so top-down
    // rows are handed to it bottom-up.
    bmp_layout l;
-   std::vector<unsigned char> flipped;
+   unsigned char *flipped = NULL;
    if (!layout_problem(data, size, &l) && l.h < 0) {
-      flipped.assign(data, data + size);
+      flipped = (unsigned char *)malloc(size);
+      if (!flipped)
+         return NULL;
+      memcpy(flipped, data, size);
       unsigned long height = -l.h;
       flipped[22] = height & 0xff;
       flipped[23] = height >> 8;
       flipped[24] = flipped[25] = 0;
       for (unsigned long y = 0; y < height; y++)
-         memcpy(&flipped[l.start + y * l.row], data + l.start + (height - 1 - y) * l.row,
+         memcpy(flipped + l.start + y * l.row, data + l.start + (height - 1 - y) * l.row,
                 l.row);
-      data = flipped.data();
+      data = flipped;
    }
 
    memory_file m = {data, (long)size, 0};
    PACKFILE *f = pack_fopen_vtable(&memory_vtable, &m);
-   if (!f)
+   if (!f) {
+      free(flipped);
       return NULL;
+   }
    // The reader fills only the file's own colours, then converts with all 256.
    PALETTE pal;
    memset(pal, 0, sizeof pal);
    BITMAP *image = load_bmp_pf(f, pal);
    pack_fclose(f);
+   free(flipped);
    return image;
 }

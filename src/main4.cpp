@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include "icon.xpm"
@@ -18,6 +17,8 @@ extern "C" void *allegro_icon; // XPM data for the X11 window icon; the headers 
 #define CLOCK_PERIOD 1193
 // Clock calls per frame: 12 ms, about 83 frames a second.
 #define FRAME_TICKS 12
+// Bytes read from an image file at a time.
+#define READ_CHUNK 65536
 // Clock calls per second.
 #define SECOND_TICKS 1000
 
@@ -65,23 +66,27 @@ BITMAP *load_image(const char *path)
       fatal_error("cannot load the image \"%s\": %s. %s", path,
                   errno == ENOENT ? "no such file" : strerror(errno), hint);
    // The file is read once: what is checked is what the library gets.
-   std::vector<unsigned char> bytes;
-   unsigned char chunk[65536];
-   size_t n;
-   while (bytes.size() <= MAX_IMAGE_FILE && (n = fread(chunk, 1, sizeof chunk, f)) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + n);
+   unsigned char *bytes = NULL;
+   size_t size = 0, n;
+   do {
+      bytes = (unsigned char *)realloc(bytes, size + READ_CHUNK);
+      if (!bytes)
+         fatal_error("cannot load the image \"%s\": out of memory.", path);
+      size += n = fread(bytes + size, 1, READ_CHUNK, f);
+   } while (n == READ_CHUNK && size <= MAX_IMAGE_FILE);
    int read_errno = ferror(f) ? errno : 0;
    fclose(f);
    if (read_errno)
       fatal_error("cannot load the image \"%s\": %s.", path, strerror(read_errno));
-   if (bytes.size() > MAX_IMAGE_FILE)
+   if (size > MAX_IMAGE_FILE)
       fatal_error("cannot load the image \"%s\": it is larger than the %d bytes of the "
                   "largest image the editor accepts.",
                   path, MAX_IMAGE_FILE);
-   const char *problem = bmp_problem(bytes.data(), bytes.size());
+   const char *problem = bmp_problem(bytes, size);
    if (problem)
       fatal_error("cannot load the image \"%s\": %s.", path, problem);
-   BITMAP *image = bmp_read(bytes.data(), bytes.size());
+   BITMAP *image = bmp_read(bytes, size);
+   free(bytes);
    if (!image)
       fatal_error("cannot load the image \"%s\": not a BMP file the editor can read.",
                   path);
