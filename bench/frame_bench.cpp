@@ -1,5 +1,6 @@
 // Cost of one frame body (clear, editor frame with read-outs and crosshair, present to a
-// 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied.
+// 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied; and of
+// loading the seven images at start-up, checked, against the library's reader alone.
 #include "globals.h"
 
 #include <benchmark/benchmark.h>
@@ -83,6 +84,35 @@ static void BM_ClearAndCopyFloor(benchmark::State &state)
 }
 BENCHMARK(BM_ClearAndCopyFloor)->Unit(benchmark::kMicrosecond);
 
+static const char *const IMAGES[] = {"gfx/tiles/testtop.bmp",
+                                     "gfx/tiles/testleft.bmp",
+                                     "gfx/tiles/testright.bmp",
+                                     "gfx/tiles/grille.bmp",
+                                     "gfx/hud/crosshair_red_small.bmp",
+                                     "gfx/player/vael_immobile_0degrees.bmp",
+                                     "gfx/player/vael_immobile_0degrees1.bmp"};
+
+// The seven images as start-up loads them: each file read once, checked, read from
+// memory.
+static void BM_LoadImagesChecked(benchmark::State &state)
+{
+   start_once();
+   for (auto _ : state)
+      for (const char *path : IMAGES)
+         destroy_bitmap(load_image(path));
+}
+BENCHMARK(BM_LoadImagesChecked)->Unit(benchmark::kMicrosecond);
+
+// The same files given straight to the library's reader, with no check.
+static void BM_LoadImagesUnchecked(benchmark::State &state)
+{
+   start_once();
+   for (auto _ : state)
+      for (const char *path : IMAGES)
+         destroy_bitmap(load_bmp(path, NULL));
+}
+BENCHMARK(BM_LoadImagesUnchecked)->Unit(benchmark::kMicrosecond);
+
 // Prints the usual table, then each frame's median as a share of the 12 ms gate and as a
 // multiple of the floor.
 struct SummaryReporter : benchmark::ConsoleReporter {
@@ -111,13 +141,16 @@ int main(int argc, char **argv)
    const double budget_us = 12000; // the loop draws one frame per 12 ms at most
    printf("\nMedians (BM_Frame/1..3: all 400 cells of one kind; /0: the three mixed):\n");
    for (const auto &m : reporter.medians)
-      if (m.first != "BM_ClearAndCopyFloor")
+      if (m.first != "BM_ClearAndCopyFloor" && m.first.rfind("BM_LoadImages", 0) != 0)
          printf(
              "%-18s %6.1f us per frame = %.2f %% of the %.0f ms gate, %.0fx the floor\n",
              m.first.c_str(), m.second, 100 * m.second / budget_us, budget_us / 1000,
              m.second / floor_us);
    printf("%-18s %6.2f us (memset + memcpy of %d bytes)\n", "floor", floor_us,
           SCREEN_WIDTH * SCREEN_HEIGHT * 2);
+   for (const auto &m : reporter.medians)
+      if (m.first.rfind("BM_LoadImages", 0) == 0)
+         printf("%-24s %6.1f us for the seven images\n", m.first.c_str(), m.second);
    benchmark::Shutdown();
    return 0;
 }
