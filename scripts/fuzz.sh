@@ -23,28 +23,9 @@ done
 # Only the core is needed: images are read with no display, sound or input. The library
 # packs colours with signed shifts into the sign bit (alpha 255 << 24); GCC and Clang
 # define those as two's complement, so that one check is off for it.
-lib_flags="$flags -fsanitize=fuzzer-no-link -fno-sanitize=shift-base"
-lib_options="-DCMAKE_BUILD_TYPE=Debug -DSHARED=OFF -DWANT_X11=OFF -DWANT_OSS=OFF
-   -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DWANT_MODULES=OFF
-   -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
-   -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF"
-# What the library build depends on; a change rebuilds it.
-stamp=$( (cat "$top/scripts/allegro-source.sh" "$top"/third_party/allegro/patches/*.patch
-   echo "$lib_flags $lib_options") | sha256sum | cut -c1-16)
-if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp" ]; then
-   echo "== building the library with the sanitizers"
-   rm -rf "$prefix" "$out/allegro-src" "$out/allegro-build"
-   "$top/scripts/allegro-source.sh" "$out/allegro-src"
-   # shellcheck disable=SC2086
-   CC=clang CFLAGS="$lib_flags" cmake -S "$out/allegro-src" -B "$out/allegro-build" \
-      -DCMAKE_INSTALL_PREFIX="$prefix" $lib_options >"$out/allegro-build.log" 2>&1 &&
-      cmake --build "$out/allegro-build" -j"$(nproc)" >>"$out/allegro-build.log" 2>&1 &&
-      cmake --install "$out/allegro-build" >>"$out/allegro-build.log" 2>&1 || {
-      tail -30 "$out/allegro-build.log" >&2
-      exit 1
-   }
-   echo "$stamp" >"$prefix/stamp"
-fi
+CC=clang CFLAGS="$flags -fsanitize=fuzzer-no-link -fno-sanitize=shift-base" \
+   "$top/scripts/build-allegro.sh" "$out" -DCMAKE_BUILD_TYPE=Debug -DWANT_X11=OFF \
+   -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DWANT_MODULES=OFF
 
 target="$out/bmp_fuzz"
 # shellcheck disable=SC2086
