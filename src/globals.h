@@ -56,11 +56,9 @@ void tempo();
 BITMAP *load_image(const char *path);
 
 // bmpfile.cpp
-// Why the library's BMP reader must not be given these bytes, or NULL if it may.
-const char *bmp_problem(const unsigned char *data, size_t size);
-// The picture the library's reader makes of bytes bmp_problem passed, at the current
-// colour depth.
-BITMAP *bmp_read(const unsigned char *data, size_t size);
+// The picture a BMP file's bytes hold, at the current colour depth, with pixels the file
+// makes transparent in bright pink; or NULL, and *why says what is wrong with the file.
+BITMAP *bmp_read(const unsigned char *data, size_t size, const char **why);
 
 // editor.cpp
 void editor_setup();

@@ -65,7 +65,7 @@ BITMAP *load_image(const char *path)
    if (!f)
       fatal_error("cannot load the image \"%s\": %s. %s", path,
                   errno == ENOENT ? "no such file" : strerror(errno), hint);
-   // The file is read once: what is checked is what the library gets.
+   // The file is read once: what is checked is what is read.
    unsigned char *bytes = NULL;
    size_t size = 0, n;
    do {
@@ -82,14 +82,13 @@ BITMAP *load_image(const char *path)
       fatal_error("cannot load the image \"%s\": it is larger than the %d bytes of the "
                   "largest image the editor accepts.",
                   path, MAX_IMAGE_FILE);
-   const char *problem = bmp_problem(bytes, size);
-   if (problem)
-      fatal_error("cannot load the image \"%s\": %s.", path, problem);
-   BITMAP *image = bmp_read(bytes, size);
+   const char *problem;
+   BITMAP *image = bmp_read(bytes, size, &problem);
    free(bytes);
    if (!image)
-      fatal_error("cannot load the image \"%s\": not a BMP file the editor can read.",
-                  path);
+      fatal_error("cannot load the image \"%s\": %s. Save it again from your image tool "
+                  "as a BMP file (for example 24-bit, uncompressed).",
+                  path, problem);
    return image;
 }
 

@@ -1,5 +1,5 @@
-// Any bytes through the BMP check and, when it lets them through, through the library's
-// reader: the sanitizers turn a read or write outside what the reader owns into a crash.
+// Any bytes through the BMP reader and, when it makes a picture of them, through the
+// library's: the sanitizers turn a read or write outside what either owns into a crash.
 #include "globals.h"
 
 #include <cstdint>
@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   if (bmp_problem(data, size))
-      return 0;
-   BITMAP *image = bmp_read(data, size);
+   const char *why;
+   BITMAP *image = bmp_read(data, size, &why);
    if (image)
       destroy_bitmap(image);
    return 0;
