@@ -1,11 +1,14 @@
 // Cost of one frame body (clear, editor frame with read-outs and crosshair, present to a
-// 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied; and of
-// loading the seven images at start-up, checked, against the library's reader alone.
+// 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied; of
+// loading the seven images at start-up, against the library's reader alone; and of
+// reading every BMP of the test corpora from memory.
 #include "globals.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +116,36 @@ static void BM_LoadImagesUnchecked(benchmark::State &state)
 }
 BENCHMARK(BM_LoadImagesUnchecked)->Unit(benchmark::kMicrosecond);
 
+// Every BMP file of the seed corpus and of the image tools' files, read from memory: the
+// files the editor reads and the ones it refuses.
+static void BM_ReadCorpus(benchmark::State &state)
+{
+   start_once();
+   std::vector<std::vector<unsigned char>> files;
+   for (const char *dir : {"tests/fuzz/corpus", "tests/bmp"})
+      for (const auto &entry : std::filesystem::directory_iterator(dir))
+         if (entry.path().extension() == ".bmp") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+         }
+   int read = 0;
+   for (auto _ : state) {
+      read = 0;
+      for (const auto &f : files) {
+         const char *why;
+         BITMAP *image = bmp_read(f.data(), f.size(), &why);
+         if (image) {
+            destroy_bitmap(image);
+            read++;
+         }
+      }
+   }
+   state.counters["files"] = files.size();
+   state.counters["read"] = read;
+}
+BENCHMARK(BM_ReadCorpus)->Unit(benchmark::kMicrosecond);
+
 // Prints the usual table, then each frame's median as a share of the 12 ms gate and as a
 // multiple of the floor.
 struct SummaryReporter : benchmark::ConsoleReporter {
@@ -141,7 +174,7 @@ int main(int argc, char **argv)
    const double budget_us = 12000; // the loop draws one frame per 12 ms at most
    printf("\nMedians (BM_Frame/1..3: all 400 cells of one kind; /0: the three mixed):\n");
    for (const auto &m : reporter.medians)
-      if (m.first != "BM_ClearAndCopyFloor" && m.first.rfind("BM_LoadImages", 0) != 0)
+      if (m.first.rfind("BM_Frame", 0) == 0 || m.first.rfind("BM_Empty", 0) == 0)
          printf(
              "%-18s %6.1f us per frame = %.2f %% of the %.0f ms gate, %.0fx the floor\n",
              m.first.c_str(), m.second, 100 * m.second / budget_us, budget_us / 1000,
@@ -151,6 +184,8 @@ int main(int argc, char **argv)
    for (const auto &m : reporter.medians)
       if (m.first.rfind("BM_LoadImages", 0) == 0)
          printf("%-24s %6.1f us for the seven images\n", m.first.c_str(), m.second);
+      else if (m.first.rfind("BM_ReadCorpus", 0) == 0)
+         printf("%-24s %6.1f us for the corpus\n", m.first.c_str(), m.second);
    benchmark::Shutdown();
    return 0;
 }

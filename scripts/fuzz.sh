@@ -1,8 +1,8 @@
 #!/bin/sh
-# The BMP check and the library's BMP reader under libFuzzer, AddressSanitizer and
+# The editor's BMP reader and the library's under libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the library itself built from source with the same
 # instrumentation (build-fuzz/allegro/).
-#   scripts/fuzz.sh replay        every file of the corpus and every past crash, once
+#   scripts/fuzz.sh replay        every seed, every kept input and every past crash, once
 #   scripts/fuzz.sh run SECONDS   coverage-guided fuzzing from the corpus, seed 1
 # New inputs go to build-fuzz/found/, crashes to build-fuzz/crashes/. To keep what a run
 # found: build-fuzz/bmp_fuzz -merge=1 tests/fuzz/found build-fuzz/found; a crash, once
@@ -34,20 +34,21 @@ clang++ -std=c++17 $flags -fsanitize=fuzzer -I"$prefix/include" -I"$top/src" \
    "$prefix/lib/liballeg-debug.a" -lm -lpthread -ldl
 
 corpus="$top/tests/fuzz/corpus"  # the seeds (scripts/make-bmp-corpus.sh)
+tools="$top/tests/bmp"           # more seeds: files as image tools write them
 found="$top/tests/fuzz/found"    # what fuzzing added to them, merged to a minimal set
 crashers="$top/tests/fuzz/crashes" # each input that once crashed the target, kept
 mkdir -p "$crashers"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 case "${1:-replay}" in
 replay)
-   echo "== replaying $(($(ls "$corpus" | wc -l) + $(ls "$found" | wc -l))) corpus files" \
+   echo "== replaying $(($(ls "$corpus" "$tools"/*.bmp "$found" | wc -l))) corpus files" \
       "and $(ls "$crashers" | wc -l) past crashes"
-   "$target" -runs=0 "$corpus" "$found" "$crashers"
+   "$target" -runs=0 "$corpus" "$tools" "$found" "$crashers"
    ;;
 run)
    mkdir -p "$out/found" "$out/crashes"
    "$target" -seed=1 -max_total_time="${2:-60}" -max_len=65536 -timeout=10 \
-      -artifact_prefix="$out/crashes/" "$out/found" "$corpus" "$found"
+      -artifact_prefix="$out/crashes/" "$out/found" "$corpus" "$tools" "$found"
    ;;
 *)
    echo "usage: scripts/fuzz.sh replay | run SECONDS" >&2

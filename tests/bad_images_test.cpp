@@ -1,7 +1,7 @@
 // Each image file replaced by something broken, one at a time: the editor says which file
 // it cannot use and ends with status 1; a file that is only unusual (rows stored
-// top-down) is read, and the editor runs and ends on Esc with status 0. It never crashes
-// or hangs.
+// top-down, runs with an encoder's slack) is read, and the editor runs and ends on Esc
+// with status 0. It never crashes or hangs.
 #include <gtest/gtest.h>
 
 #include "window_expect.h"
@@ -125,12 +125,12 @@ const struct breakage {
      true},
     {"negative_width",
      [](const fs::path &f) { write_all(f, with_size(read_all(f), -5, 10)); }, true},
-    // Compressed streams the library's decoder would follow out of its bitmap: a run of
-    // 255 pixels (the heap corruption seen), a move above the top, an absolute run past
-    // the edge, a stream that stops early.
+    // Compressed streams: runs past a row's end are an encoder's slack, cut there (one
+    // of 255 pixels was once a heap corruption); a move above the top and a stream that
+    // stops early are refused.
     {"rle8_long_run",
      [](const fs::path &f) { write_all(f, rle8(std::string("\xff\x07\x00\x01", 4))); },
-     true},
+     false},
     {"rle8_moves_above_the_top",
      [](const fs::path &f) {
         write_all(f, rle8(std::string("\x00\x02\x00\x09\x10\x07\x00\x01", 8)));
@@ -141,10 +141,19 @@ const struct breakage {
         write_all(f, rle8(std::string("\x00\x14", 2) + std::string(20, '\x05') +
                           std::string("\x00\x01", 2)));
      },
-     true},
+     false},
     {"rle8_stops_early",
      [](const fs::path &f) {
         write_all(f, rle8(std::string("\x10\x07\x00\x00\x10\x07", 6)));
+     },
+     true},
+    // Pictures of other formats inside a BMP header.
+    {"png_inside",
+     [](const fs::path &f) {
+        std::string b = read_all(f);
+        b[28] = b[29] = 0; // no bits per pixel
+        b[30] = 5;         // BI_PNG
+        write_all(f, b);
      },
      true},
     {"top_down_rows", [](const fs::path &f) { write_all(f, top_down(read_all(f))); },

@@ -79,28 +79,34 @@ TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
    RecordProperty("possibly_lost", std::to_string(many.possibly_lost));
 }
 
-// Well-formed files written by an outside encoder (ImageMagick), and the two kinds it
-// cannot write made from its files (scripts/make-bmp-corpus.sh), each with a file the
-// installed library reads as the same picture.
+// Well-formed files written by outside encoders: ImageMagick's BMP3 files and the two
+// kinds it cannot write made from them (scripts/make-bmp-corpus.sh), each with a file the
+// installed library reads as the same picture; and files the library cannot read, as
+// GIMP and ImageMagick write them by default and with an encoder's slack
+// (scripts/make-tool-bmps.sh), drawn as ImageMagick reads them.
 const struct variant {
-   const char *file, *picture;
+   const char *file;    // relative to the source folder
+   const char *picture; // the same picture for the library to read, or nullptr
 } VARIANTS[] = {
-    {"im-1bit", "im-1bit"},
-    {"im-4bit", "im-4bit"},
-    {"im-8bit", "im-8bit"},
-    {"im-8bit-rle8", "im-8bit-rle8"},
-    {"rle4", "im-4bit"},
-    {"im-24bit", "im-24bit"},
-    {"im-32bit", "im-32bit"},
-    {"bitfields555", "bitfields555"},
-    {"bitfields565", "bitfields565"},
-    {"bitfields888", "bitfields888"},
-    {"im-os2-4bit", "im-os2-4bit"},
-    {"im-os2-8bit", "im-os2-8bit"},
-    {"im-os2-24bit", "im-os2-24bit"},
+    {"tests/fuzz/corpus/im-1bit.bmp", "tests/fuzz/corpus/im-1bit.bmp"},
+    {"tests/fuzz/corpus/im-4bit.bmp", "tests/fuzz/corpus/im-4bit.bmp"},
+    {"tests/fuzz/corpus/im-8bit.bmp", "tests/fuzz/corpus/im-8bit.bmp"},
+    {"tests/fuzz/corpus/im-8bit-rle8.bmp", "tests/fuzz/corpus/im-8bit-rle8.bmp"},
+    {"tests/fuzz/corpus/rle4.bmp", "tests/fuzz/corpus/im-4bit.bmp"},
+    {"tests/fuzz/corpus/im-24bit.bmp", "tests/fuzz/corpus/im-24bit.bmp"},
+    {"tests/fuzz/corpus/im-32bit.bmp", "tests/fuzz/corpus/im-32bit.bmp"},
+    {"tests/fuzz/corpus/bitfields555.bmp", "tests/fuzz/corpus/bitfields555.bmp"},
+    {"tests/fuzz/corpus/bitfields565.bmp", "tests/fuzz/corpus/bitfields565.bmp"},
+    {"tests/fuzz/corpus/bitfields888.bmp", "tests/fuzz/corpus/bitfields888.bmp"},
+    {"tests/fuzz/corpus/im-os2-4bit.bmp", "tests/fuzz/corpus/im-os2-4bit.bmp"},
+    {"tests/fuzz/corpus/im-os2-8bit.bmp", "tests/fuzz/corpus/im-os2-8bit.bmp"},
+    {"tests/fuzz/corpus/im-os2-24bit.bmp", "tests/fuzz/corpus/im-os2-24bit.bmp"},
     // The installed library cannot read top-down rows where long is 64 bits.
-    {"topdown-24bit", "im-24bit"},
-    {"topdown-bitfields565", "bitfields565"},
+    {"tests/fuzz/corpus/topdown-24bit.bmp", "tests/fuzz/corpus/im-24bit.bmp"},
+    {"tests/fuzz/corpus/topdown-bitfields565.bmp", "tests/fuzz/corpus/bitfields565.bmp"},
+    {"tests/bmp/gimp-default.bmp", nullptr},
+    {"tests/bmp/im-default.bmp", nullptr},
+    {"tests/bmp/im-rle8-odd.bmp", nullptr},
 };
 
 struct WellFormed : ::testing::TestWithParam<variant> {
@@ -110,15 +116,15 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
 {
    namespace fs = std::filesystem;
    const variant &v = GetParam();
-   fs::path corpus = fs::path(SOURCE_DIR) / "tests/fuzz/corpus";
    fs::path dir =
        fs::temp_directory_path() / ("tilemap-variant-" + std::to_string(getpid()));
    fs::remove_all(dir);
    fs::create_directories(dir);
    fs::copy(fs::path(SOURCE_DIR) / "gfx", dir / "gfx", fs::copy_options::recursive);
-   fs::copy_file(corpus / (std::string(v.file) + ".bmp"), dir / "gfx/tiles/testtop.bmp",
+   fs::copy_file(fs::path(SOURCE_DIR) / v.file, dir / "gfx/tiles/testtop.bmp",
                  fs::copy_options::overwrite_existing);
-   BITMAP *picture = we_image((corpus / (std::string(v.picture) + ".bmp")).string());
+   BITMAP *picture = v.picture ? we_image(v.picture) : we_image_as_magick_reads(v.file);
+   ASSERT_NE(picture, nullptr) << v.file;
 
    char log_path[] = "/tmp/memcheck-log-XXXXXX";
    close(mkstemp(log_path));
@@ -143,7 +149,8 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
 
 INSTANTIATE_TEST_SUITE_P(Files, WellFormed, ::testing::ValuesIn(VARIANTS),
                          [](const ::testing::TestParamInfo<variant> &info) {
-                            std::string name = info.param.file;
+                            std::string name =
+                                std::filesystem::path(info.param.file).stem().string();
                             for (char &c : name)
                                if (c == '-')
                                   c = '_';

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "icon.xpm"
 
@@ -29,6 +30,17 @@ BITMAP *we_image(const std::string &relative_path)
    BITMAP *b = load_bmp(path.c_str(), nullptr);
    if (!b)
       throw std::runtime_error("cannot load " + path);
+   return b;
+}
+
+BITMAP *we_image_as_magick_reads(const std::string &relative_path)
+{
+   char out[] = "/tmp/tilemap-magick-XXXXXX";
+   close(mkstemp(out));
+   std::string command = "/usr/bin/convert '" + std::string(SOURCE_DIR) + "/" +
+                         relative_path + "' -alpha off -type TrueColor BMP3:" + out;
+   BITMAP *b = system(command.c_str()) == 0 ? we_image(out) : nullptr;
+   unlink(out);
    return b;
 }
 

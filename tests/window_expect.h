@@ -12,6 +12,9 @@
 void we_start_library();
 // Loads a BMP as 32-bit pixels: a path relative to the source folder, or absolute.
 BITMAP *we_image(const std::string &relative_path);
+// The picture ImageMagick reads from an opaque image file (relative to the source
+// folder), as 32-bit pixels; nullptr if it reads none.
+BITMAP *we_image_as_magick_reads(const std::string &relative_path);
 // Pixels of img at (x, y) whose colour differs from the sprite's non-pink pixels;
 // parts outside the window are not compared.
 int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y);

@@ -1,6 +1,7 @@
 // The built program in a real window on a private X server: its size and icon, painting,
 // erasing and the brush keys through synthetic input, the read-outs, the crosshair, Esc,
-// random input, and what it says when an image or the display is missing.
+// random input, a tile saved by GIMP, and what it says when an image or the display is
+// missing.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
@@ -298,6 +299,27 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
    xh_focus(win);
    EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
    xh_kill(prog);
+}
+
+// A tile as GIMP exports it with the dialog's defaults (a version 5 header, which the
+// library's own reader refuses), painted as ImageMagick reads the file.
+TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
+{
+   const char *tile = "tests/bmp/gimp-default.bmp";
+   gfx_without gfx("gfx/tiles/testtop.bmp");
+   fs::copy_file(fs::path(SOURCE_DIR) / tile, gfx.dir / "gfx/tiles/testtop.bmp");
+   BITMAP *picture = we_image_as_magick_reads(tile);
+   ASSERT_NE(picture, nullptr) << "ImageMagick read no picture";
+   xh_program prog = xh_launch_editor(gfx.dir.string());
+   Window win = xh_wait_window(prog, TITLE, 10);
+   EXPECT_NE(win, 0u) << xh_stderr(prog);
+   if (win) {
+      xh_focus(win);
+      EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the tile never showed";
+      EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   }
+   xh_kill(prog);
+   destroy_bitmap(picture);
 }
 
 #ifndef WINE_DIR // without a display Wine itself refuses to start
