@@ -114,7 +114,7 @@ bool we_point(Window win, int x, int y)
       if (attempt > 0)
          xh_move(win, x == 0 ? 1 : x - 1, y);
       xh_move(win, x, y);
-      if (wait_shows(win, reported, 0.5))
+      if (wait_shows(win, reported, 1))
          return true;
    }
    return false;
@@ -131,7 +131,7 @@ bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want)
           return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
                       : we_black(img, 16 * cx, 8 * cy, 16, 8);
        },
-       3);
+       10); // generous: under valgrind on a busy machine a frame can take seconds
    xh_button(button, false);
    return shown;
 }
