@@ -1,10 +1,11 @@
 #!/bin/sh
 # Sets up what is missing, builds, and runs every test (window tests start their own Xvfb):
-# the Linux program; the Windows program, cross-built, under Wine; the BMP reader's fuzz
-# corpus and a short fuzzing run; then the Linux tests again built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and with ThreadSanitizer. A sanitizer report fails the
-# run. TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests, for a quicker
-# local run.
+# the Linux program; the Windows program, cross-built, under Wine; a second build of the
+# package and the Windows program elsewhere, which must give the same bytes; the BMP
+# reader's fuzz corpus and a short fuzzing run; then the Linux tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer. A sanitizer
+# report fails the run. TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests,
+# for a quicker local run.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --all
@@ -16,11 +17,14 @@ else
    "$top/scripts/build-windows.sh"
    zip="$top/build-win/program/tilemap-editor-0.1.0-win64.zip"
 fi
-cmake -S "$top" -B "$top/build" -DTILEMAP_WINDOWS_ZIP="$zip" >/dev/null
+cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS_ZIP="$zip" >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 (cd "$top/build" && ctest --output-on-failure -j2)
 
-echo "== the BMP check and the library's reader, fuzzed"
+echo "== the Debian package and the Windows program built again elsewhere: the same bytes"
+"$top/scripts/check-reproducible.sh"
+
+echo "== the BMP reader and the library's, fuzzed"
 "$top/scripts/fuzz.sh" replay
 "$top/scripts/fuzz.sh" run 60
 

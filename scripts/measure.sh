@@ -3,7 +3,7 @@
 # then the real window in a private Xvfb (pacing, click latency, start-up, memory).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh" >/dev/null
+"$top/scripts/setup.sh" --tests >/dev/null
 missing=""
 for p in libbenchmark-dev libxdamage-dev; do
    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

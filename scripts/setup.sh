@@ -1,25 +1,33 @@
 #!/bin/sh
-# Installs the Debian packages the editor and its tests need (only those missing), then
-# configures and builds into build/. Safe to run again: it only redoes what is out of date.
+# Installs the Debian packages that are missing, then configures and builds into build/:
+# with no option, what building and running the editor needs, and the editor alone;
+# with --tests or --all, the tests too. Safe to run again: it only redoes what is out of
+# date.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# Build; tests (x11-utils gives xmessage, the library's message box); packaging checks;
-# with --all, the Windows cross-build and its tests under Wine (icoutils reads the
-# .exe's resources, openbox is the tests' window manager), the fuzzing of the BMP
-# reader (clang with libFuzzer) and the outside decoders the reader is compared with
-# (ImageMagick, Pillow); with --corpus-tools, only the image tools whose files
-# scripts/make-tool-bmps.sh writes, and no build.
-packages="g++ cmake make pkg-config liballegro4-dev
-   libgtest-dev xvfb libx11-dev libxtst-dev x11-utils
-   dpkg-dev lintian desktop-file-utils valgrind"
+# What building and running the editor needs: a compiler, CMake, the library, and
+# dpkg-buildflags (dpkg-dev) for the distribution's hardening flags.
+packages="g++ cmake make pkg-config liballegro4-dev dpkg-dev"
+# The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
+# box), the package checks and valgrind.
+tests="libgtest-dev xvfb libx11-dev libxtst-dev x11-utils lintian desktop-file-utils
+   valgrind"
 case "${1:-}" in
+"") ;;
+--tests) packages="$packages $tests" ;;
+# And the Windows cross-build and its tests under Wine (icoutils reads the .exe's
+# resources, openbox is the tests' window manager), the fuzzing of the BMP reader (clang
+# with libFuzzer), and the outside decoders it is compared with (ImageMagick, Pillow).
 --all)
-   packages="$packages patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-      icoutils openbox clang libclang-rt-14-dev imagemagick python3-pil"
+   packages="$packages $tests patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine
+      wine64 icoutils openbox clang libclang-rt-14-dev imagemagick python3-pil"
    ;;
---corpus-tools)
-   packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg"
+# Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
+--corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;
+*)
+   echo "usage: setup.sh [--tests | --all | --corpus-tools]" >&2
+   exit 2
    ;;
 esac
 
@@ -44,6 +52,16 @@ if [ -n "$missing" ]; then
    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 
-[ "${1:-}" != --corpus-tools ] || exit 0
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
+case "${1:-}" in
+--corpus-tools) ;;
+"") # the editor alone
+   cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=OFF \
+      >/dev/null
+   cmake --build "$top/build" -j"$(nproc)" --target tilemap-editor
+   ;;
+*)
+   cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=ON \
+      >/dev/null
+   cmake --build "$top/build" -j"$(nproc)"
+   ;;
+esac
