@@ -8,15 +8,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 [ -z "$(git -C "$top" status --porcelain)" ] ||
    echo "note: uncommitted changes here; the second build is of the last commit only"
 
-(cd "$top/build" && cpack -G DEB >/dev/null)
 other=$(mktemp -d /tmp/tilemap-second-build-XXXXXX)
 trap 'rm -rf "$other"' EXIT
+package() { # BUILD-FOLDER: its Debian package, quietly unless cpack fails
+   (cd "$1" && cpack -G DEB >"$other/cpack.log" 2>&1) || {
+      cat "$other/cpack.log" >&2
+      exit 1
+   }
+}
+package "$top/build"
 clone="$other/another/folder/tilemap-editor"
 git clone -q "$top" "$clone"
 echo "== the second build, in $clone"
 cmake -S "$clone" -B "$clone/build" -DTILEMAP_TESTS=OFF >/dev/null
 cmake --build "$clone/build" -j"$(nproc)" --target tilemap-editor desktop_files >/dev/null
-(cd "$clone/build" && cpack -G DEB >/dev/null)
+package "$clone/build"
 if [ -f "$top/build-win/program/tilemap-editor.exe" ]; then
    TILEMAP_CACHE="$top/.cache" "$clone/scripts/build-windows.sh" >/dev/null
    windows="build-win/program/tilemap-editor.exe build-win/program/tilemap-editor-0.1.0-win64.zip"
