@@ -50,20 +50,22 @@ struct bmp_info {
    unsigned long compression; // BI_RGB, BI_RLE8, BI_RLE4 or bit fields
    uint32_t masks[4];         // red, green, blue, alpha; 16- and 32-bit pixels
    bool alpha;                // the file declares alpha: it masks pixels
-   unsigned char palette[PALETTE_SIZE]
-                        [3];          // blue, green, red; colours not in the file black
+   // Blue, green, red; the colours the file lacks are black.
+   unsigned char palette[PALETTE_SIZE][3];
    const unsigned char *pixels, *end; // the pixel data, up to the end of the file
    unsigned long row;                 // bytes per stored row, uncompressed
 };
 
-static unsigned long field(const unsigned char *header, unsigned long header_size,
-                           unsigned long at, int bytes)
+// The little-endian field of `bytes` bytes at `at`, or 0 where p's `size` bytes end
+// first.
+static unsigned long field(const unsigned char *p, unsigned long size, unsigned long at,
+                           int bytes)
 {
-   if (at + bytes > header_size)
+   if (at + bytes > size)
       return 0;
    unsigned long v = 0;
    for (int i = bytes - 1; i >= 0; i--)
-      v = v << 8 | header[at + i];
+      v = v << 8 | p[at + i];
    return v;
 }
 
