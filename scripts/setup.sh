@@ -18,10 +18,11 @@ case "${1:-}" in
 --tests) packages="$packages $tests" ;;
 # And the Windows cross-build and its tests under Wine (icoutils reads the .exe's
 # resources, openbox is the tests' window manager), the fuzzing of the BMP reader (clang
-# with libFuzzer), and the outside decoders it is compared with (ImageMagick, Pillow).
+# with libFuzzer), the outside decoders it is compared with (ImageMagick, Pillow), and
+# git, which the check of reproducible builds clones with.
 --all)
    packages="$packages $tests patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine
-      wine64 icoutils openbox clang libclang-rt-14-dev imagemagick python3-pil"
+      wine64 icoutils openbox clang libclang-rt-14-dev imagemagick python3-pil git"
    ;;
 # Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
 --corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;
