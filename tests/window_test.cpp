@@ -186,6 +186,32 @@ TEST_F(Program, EscEndsWithStatus0WithinASecond)
    EXPECT_EQ(we_quit(prog, 1.0), 0) << xh_stderr(prog);
 }
 
+#ifdef WINE_DIR
+// As on 64-bit Windows, the program gets no memory below 4 GB: the launcher took it all
+// before the program ran and reports what the program committed on each side of 4 GB
+// (it ends with status 100 if anything new was committed below).
+TEST_F(Program, RunsWithItsMemoryAbove4GB)
+{
+   ASSERT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   std::string err = xh_stderr(prog);
+   unsigned long long reserved = 0, low = 0, high = 0, high0 = 0;
+   int first = 0;
+   size_t at = err.find("highmem: reserved");
+   ASSERT_NE(at, std::string::npos) << err;
+   ASSERT_EQ(
+       std::sscanf(err.c_str() + at,
+                   "highmem: reserved %llu MB below 4 GB; committed while running: %llu "
+                   "KB below 4 GB (beyond the %d allocations made with the process), at "
+                   "most %llu KB above 4 GB (%llu KB at the start)",
+                   &reserved, &low, &first, &high, &high0),
+       5)
+       << err;
+   EXPECT_GT(reserved, 3u << 10) << "most of the low 4 GB should have been free to take";
+   EXPECT_EQ(low, 0u) << err;
+   EXPECT_GE(high - high0, 1024u) << err;
+}
+#endif
+
 #ifndef WINE_DIR // the same code runs under Wine; half a minute there adds nothing
 // Half a minute of seeded random input: moves inside and outside the window, both
 // buttons held and let go, the arrow keys and a few others, now in bursts faster than the
@@ -275,12 +301,18 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
       // The library shows the message in a box with an OK button.
       Window box = xh_wait_message_box(prog, 10);
       EXPECT_NE(box, 0u) << missing << ": no message box";
-      if (box) {
+      // A box that has just appeared may not take the key yet: press again until it
+      // goes.
+      int status = -1;
+      for (int tries = 0; box && status == -1 && tries < 5; tries++) {
          xh_focus(box);
          xh_key("Return", true);
          xh_key("Return", false);
+         status = xh_wait_exit(prog, 2);
       }
-      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << missing << ": " << xh_stderr(prog);
+      if (status == -1)
+         status = xh_wait_exit(prog, 10);
+      EXPECT_EQ(status, 1) << missing << ": " << xh_stderr(prog);
       std::string err = xh_stderr(prog);
       EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"),
                 std::string::npos)

@@ -214,7 +214,13 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
    std::vector<std::string> wine_env = {WINE_PREFIX, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml="};
    wine_env.insert(wine_env.end(), env.begin(), env.end());
-   return xh_launch("wine", cwd, wine_env, {WINE_EXE});
+   // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows;
+   // it takes a Windows path (drive Z: is the root).
+   std::string exe = std::string("Z:") + WINE_EXE;
+   for (char &c : exe)
+      if (c == '/')
+         c = '\\';
+   return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, exe});
 #else
    return xh_launch(TILEMAP_EXE, cwd, env);
 #endif
