@@ -22,7 +22,7 @@ case "${1:-}" in
 # git, which the check of reproducible builds clones with.
 --all)
    packages="$packages $tests patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine
-      wine64 icoutils openbox clang libclang-rt-14-dev imagemagick python3-pil git"
+      wine64 icoutils openbox clang libclang-rt-dev imagemagick python3-pil git"
    ;;
 # Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
 --corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;

@@ -4,21 +4,22 @@
  * 64-bit Windows 8 and later give a program marked for high-entropy ASLR its heap,
  * stacks and allocations above 4 GB; older Wines keep them low, where an address cut to
  * 32 bits still works. With the low 4 GB taken, everything the program allocates once it
- * runs lies above, as on Windows. While it runs, the committed private memory of both
- * halves is sampled: memory committed below 4 GB outside what the system made with the
- * process, or none above, is a failure of the run (status 100), reported on stderr.
- * Otherwise the program's own exit status is returned.
+ * runs lies above, as on Windows. On request (HIGHMEM_LOOK, below) the committed private
+ * memory of both halves is reported: memory committed below 4 GB outside what the system
+ * made with the process, or none above, is a failure of the run (status 100). Otherwise
+ * the program's own exit status is returned.
  *
  * usage: highmem.exe PROGRAM.EXE [ARGUMENTS...]   (a Windows path)
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
 #define LOW_LIMIT 0x100000000ull /* 4 GB */
 #define GRANULE 0x10000ull       /* allocation granularity */
-#define SAMPLE_MS 5
+#define POLL_MS 20
 
 /* The allocations below 4 GB that the system made with the process, before the program
  * ran: its first thread's stacks (Wine's own among them) and the process heap. The stacks
@@ -122,34 +123,41 @@ int main(void)
    }
 
    unsigned long long reserved = reserve_low(pi.hProcess);
-   unsigned long long low, high0, high, low_most = 0, high_most;
+   unsigned long long low, high0, high;
    committed(pi.hProcess, 1, &low, &high0);
-   high_most = high0;
+   fprintf(stderr,
+           "highmem: reserved %llu MB below 4 GB; %d allocations made with the process\n",
+           reserved >> 20, nfirst);
    ResumeThread(pi.hThread);
-   while (WaitForSingleObject(pi.hProcess, SAMPLE_MS) == WAIT_TIMEOUT) {
+
+   /* Looking into a running process under Wine interrupts it, and doing so while it
+    * exits can hang it: the memory is looked at once, when the file named by
+    * HIGHMEM_LOOK appears (a test makes it once the program is running), and the file
+    * is removed when the report is out. */
+   const char *look = getenv("HIGHMEM_LOOK");
+   int failed = 0;
+   while (WaitForSingleObject(pi.hProcess, POLL_MS) == WAIT_TIMEOUT) {
+      if (!look || GetFileAttributesA(look) == INVALID_FILE_ATTRIBUTES)
+         continue;
       committed(pi.hProcess, 0, &low, &high);
-      if (low > low_most)
-         low_most = low;
-      if (high > high_most)
-         high_most = high;
+      fprintf(
+          stderr,
+          "highmem: committed while running: %llu KB below 4 GB beyond the allocations "
+          "made with the process, %llu KB above 4 GB (%llu KB at the start)\n",
+          low >> 10, high >> 10, high0 >> 10);
+      if (low > 0) {
+         fprintf(stderr, "highmem: the program committed memory below 4 GB\n");
+         failed = 1;
+      }
+      if (high <= high0) {
+         fprintf(stderr, "highmem: the program committed no memory above 4 GB\n");
+         failed = 1;
+      }
+      fflush(stderr);
+      DeleteFileA(look);
+      look = NULL;
    }
    DWORD status = 1;
    GetExitCodeProcess(pi.hProcess, &status);
-
-   fprintf(
-       stderr,
-       "highmem: reserved %llu MB below 4 GB; committed while running: %llu KB below 4 "
-       "GB "
-       "(beyond the %d allocations made with the process), at most %llu KB above 4 GB "
-       "(%llu KB at the start)\n",
-       reserved >> 20, low_most >> 10, nfirst, high_most >> 10, high0 >> 10);
-   if (low_most > 0) {
-      fprintf(stderr, "highmem: the program committed memory below 4 GB\n");
-      return 100;
-   }
-   if (high_most <= high0) {
-      fprintf(stderr, "highmem: the program committed no memory above 4 GB\n");
-      return 100;
-   }
-   return (int)status;
+   return failed ? 100 : (int)status;
 }

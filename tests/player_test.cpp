@@ -5,7 +5,10 @@
 #include "allegro_env.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -206,6 +209,49 @@ TEST_F(Player, SystemPointerTruncatedTowardZero)
    step();
    ASSERT_EQ(placed.size(), 1u);
    EXPECT_EQ(placed[0].first, -1) << "-1.7 truncates to -1, not -2";
+}
+
+// Three thousand seeded random steps, both modes, against the state after each step as
+// tests/player_walk.py works it out. Rounding that differs anywhere (a multiply and an
+// add fused into one, say) shows within a few hundred steps and then only grows.
+TEST_F(Player, LongRandomWalkFollowsTheStepsBitForBit)
+{
+   std::ifstream walk(SOURCE_DIR "/tests/player_walk.txt");
+   ASSERT_TRUE(walk) << "no tests/player_walk.txt";
+   int n = 0;
+   for (std::string line; std::getline(walk, line); n++) {
+      std::istringstream in(line);
+      int keys, buttons;
+      std::vector<std::pair<int, int>> mickeys(5);
+      std::string colon, x, y, angle, mx, my;
+      int mode;
+      in >> keys >> buttons;
+      for (auto &m : mickeys)
+         in >> m.first >> m.second;
+      in >> colon >> x >> y >> angle >> mx >> my >> mode;
+      ASSERT_TRUE(in && colon == ":") << "line " << n + 1 << ": " << line;
+      key[KEY_UP] = keys & 1;
+      key[KEY_DOWN] = (keys >> 1) & 1;
+      key[KEY_LEFT] = (keys >> 2) & 1;
+      key[KEY_RIGHT] = (keys >> 3) & 1;
+      mouse_b = buttons;
+      step(mickeys);
+      const struct {
+         const char *name;
+         float got;
+         const std::string &want;
+      } fields[] = {{"x", player.x, x},
+                    {"y", player.y, y},
+                    {"angle", player.angle, angle},
+                    {"ms_X", ms_X, mx},
+                    {"ms_Y", ms_Y, my}};
+      for (const auto &f : fields)
+         ASSERT_EQ(f.got, std::strtof(f.want.c_str(), nullptr))
+             << f.name << " after step " << n + 1 << " (" << std::hexfloat << f.got
+             << ")";
+      ASSERT_EQ(player.mode, mode) << "after step " << n + 1;
+   }
+   EXPECT_EQ(n, 3000) << "steps read";
 }
 
 } // namespace

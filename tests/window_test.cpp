@@ -12,8 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -188,27 +192,91 @@ TEST_F(Program, EscEndsWithStatus0WithinASecond)
 
 #ifdef WINE_DIR
 // As on 64-bit Windows, the program gets no memory below 4 GB: the launcher took it all
-// before the program ran and reports what the program committed on each side of 4 GB
-// (it ends with status 100 if anything new was committed below).
-TEST_F(Program, RunsWithItsMemoryAbove4GB)
+// before the program ran, and once the program draws its frames it reports, when asked,
+// what was committed on each side of 4 GB (and ends with status 100 if anything new was
+// committed below).
+TEST(ProgramMemory, LiesAbove4GB)
 {
+   fs::path ask =
+       fs::temp_directory_path() / ("highmem-look-" + std::to_string(getpid()));
+   std::string ask_windows = "Z:" + ask.string();
+   for (char &c : ask_windows)
+      if (c == '/')
+         c = '\\';
+   xh_program prog = xh_launch_editor(xh_editor_dir(), {"HIGHMEM_LOOK=" + ask_windows});
+   Window win = xh_wait_window(prog, TITLE, 20);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   ASSERT_TRUE(
+       xh_wait_until([&] { return we_text_shows(xh_grab(win), 250, 70, "tabx : "); }, 10))
+       << "no first frame";
+   std::ofstream(ask.string()).put('\n');
+   EXPECT_TRUE(xh_wait_until([&] { return !fs::exists(ask); }, 20)) << "no report";
+   xh_focus(win);
    ASSERT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   fs::remove(ask);
+
    std::string err = xh_stderr(prog);
    unsigned long long reserved = 0, low = 0, high = 0, high0 = 0;
    int first = 0;
-   size_t at = err.find("highmem: reserved");
-   ASSERT_NE(at, std::string::npos) << err;
+   size_t at = err.find("highmem: reserved"), seen = err.find("highmem: committed");
+   ASSERT_TRUE(at != std::string::npos && seen != std::string::npos) << err;
+   ASSERT_EQ(std::sscanf(err.c_str() + at,
+                         "highmem: reserved %llu MB below 4 GB; %d allocations",
+                         &reserved, &first),
+             2)
+       << err;
    ASSERT_EQ(
-       std::sscanf(err.c_str() + at,
-                   "highmem: reserved %llu MB below 4 GB; committed while running: %llu "
-                   "KB below 4 GB (beyond the %d allocations made with the process), at "
-                   "most %llu KB above 4 GB (%llu KB at the start)",
-                   &reserved, &low, &first, &high, &high0),
-       5)
+       std::sscanf(err.c_str() + seen,
+                   "highmem: committed while running: %llu KB below 4 GB beyond the "
+                   "allocations made with the process, %llu KB above 4 GB (%llu KB at "
+                   "the start)",
+                   &low, &high, &high0),
+       3)
        << err;
    EXPECT_GT(reserved, 3u << 10) << "most of the low 4 GB should have been free to take";
    EXPECT_EQ(low, 0u) << err;
+   // The back buffer, the images, the library's and the system's allocations.
    EXPECT_GE(high - high0, 1024u) << err;
+   xh_kill(prog);
+}
+
+// Windows 10 2004 and later wait 15.6 ms for a 1 ms wait unless the process asks for a
+// finer timer resolution: the clock must ask before its first 1 ms wait and give the same
+// resolution back at exit. Wine's relay trace shows the calls, in order (the prefix made
+// by wine_setup.sh lists which).
+TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
+{
+   xh_program prog = xh_launch_editor(xh_editor_dir(), {"WINEDEBUG=+relay"});
+   Window win = xh_wait_window(prog, TITLE, 20);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   xh_focus(win);
+   ASSERT_EQ(we_quit(prog, 10), 0);
+   std::istringstream trace(xh_stderr(prog));
+   std::regex begin(R"(Call winmm\.timeBeginPeriod\(0*([0-9a-fA-F]+)\))");
+   std::regex end(R"(Call winmm\.timeEndPeriod\(0*([0-9a-fA-F]+)\))");
+   std::regex wait_1ms(R"(Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*1\))");
+   std::vector<std::string> begun, ended;
+   int waits = 0, waits_before = 0, waits_after = 0;
+   std::smatch m;
+   for (std::string line; std::getline(trace, line);) {
+      if (std::regex_search(line, m, begin))
+         begun.push_back(m[1]);
+      else if (std::regex_search(line, m, end))
+         ended.push_back(m[1]);
+      else if (std::regex_search(line, wait_1ms)) {
+         waits++;
+         waits_before += begun.empty();
+         waits_after += !ended.empty();
+      }
+   }
+   ASSERT_EQ(begun.size(), 1u) << "timeBeginPeriod calls";
+   EXPECT_EQ(begun[0], "1") << "the period asked for, in ms";
+   ASSERT_EQ(ended.size(), 1u) << "timeEndPeriod calls";
+   EXPECT_EQ(ended[0], begun[0]);
+   EXPECT_GT(waits, 100) << "the clock's 1 ms waits";
+   EXPECT_EQ(waits_before, 0) << "1 ms waits before the resolution was asked for";
+   EXPECT_EQ(waits_after, 0) << "1 ms waits after it was given back";
+   xh_kill(prog);
 }
 #endif
 

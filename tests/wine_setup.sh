@@ -13,3 +13,8 @@ export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 env -u DISPLAY wineboot --init >"$dir/wineboot.log" 2>&1
 wineserver -w
 test -f "$dir/prefix/system.reg"
+# When a test turns on Wine's relay trace (WINEDEBUG=+relay), it traces only the calls
+# that show how the program asks for its timer resolution and how its clock waits.
+env -u DISPLAY wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
+   /d 'timeBeginPeriod;timeEndPeriod;WaitForSingleObject' >>"$dir/wineboot.log" 2>&1
+wineserver -w
