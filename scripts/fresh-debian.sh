@@ -1,0 +1,155 @@
+#!/bin/sh
+# Both README commands as a new user runs them on a fresh Debian RELEASE (12 "bookworm",
+# 13 "trixie", ...): makes a minimal chroot with mmdebstrap, clones this repository's
+# current commit into it, opens the editor with ./run.sh on a virtual display until its
+# window shows, then runs ./test.sh, and reports each command's time and result. Needs
+# root. The chroot is removed afterwards (KEEP_CHROOT=1 keeps it).
+#   scripts/fresh-debian.sh trixie
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+release=${1:?usage: fresh-debian.sh RELEASE (e.g. trixie)}
+
+# The test run inside the chroot must not start a chroot of its own.
+if [ -e /.tilemap-fresh-debian ]; then
+   echo "fresh-debian: already inside a fresh-Debian chroot; not starting another" >&2
+   exit 0
+fi
+[ "$(id -u)" -eq 0 ] || {
+   echo "fresh-debian: needs root (mmdebstrap, chroot, mounts)" >&2
+   exit 1
+}
+for p in mmdebstrap xvfb x11-utils git; do
+   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing="${missing:-} $p"
+done
+if [ -n "${missing:-}" ]; then
+   apt-get update -qq
+   # shellcheck disable=SC2086
+   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# The archive this machine's apt already uses: the address of its main release entry.
+host=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(
+   for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && awk -v want="$host" '
+         /^$/ { if (deb && suite) print uri; deb = suite = 0; uri = "" }
+         /^Types:/ { deb = / deb( |$)/ }
+         /^URIs:/ { uri = $2 }
+         /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == want) suite = 1 }
+         END { if (deb && suite) print uri }' "$f"
+   done
+   [ -f /etc/apt/sources.list ] &&
+      awk -v want="$host" '$1 == "deb" && $3 == want { print $2 }' /etc/apt/sources.list
+   true
+)
+mirror=$(echo "$mirror" | head -1)
+[ -n "$mirror" ] || {
+   echo "fresh-debian: no archive entry for $host in this machine's apt sources" >&2
+   exit 1
+}
+
+root=$(mktemp -d "${TMPDIR:-/var/tmp}/tilemap-$release-XXXXXX")
+xvfb_pid=""
+mounted=""
+cleanup() {
+   status=$?
+   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+   # Every process still running in the chroot, then every mount, innermost first.
+   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null
+   done
+   for m in $mounted; do
+      umount "$root$m" 2>/dev/null || umount -l "$root$m" || true
+   done
+   if findmnt -rn -o TARGET | grep -q "^$root/"; then
+      echo "fresh-debian: something is still mounted under $root; leaving it" >&2
+   elif [ "${KEEP_CHROOT:-0}" = 1 ]; then
+      echo "fresh-debian: the chroot is kept in $root"
+   else
+      rm -rf "$root"
+   fi
+   exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "== a fresh Debian $release (minbase) in $root, from $mirror"
+start=$(date +%s)
+mmdebstrap --quiet --variant=minbase "$release" "$root" "$mirror"
+echo "   made in $(($(date +%s) - start)) s"
+touch "$root/.tilemap-fresh-debian"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# /dev/shm last, so that it is unmounted first.
+for m in /proc /sys /dev /dev/shm; do
+   case $m in
+   /proc) mount -t proc proc "$root/proc" ;;
+   /sys) mount -t sysfs sysfs "$root/sys" ;;
+   /dev) mount --bind /dev "$root/dev" ;;
+   /dev/shm) mount -t tmpfs tmpfs "$root/dev/shm" ;;
+   esac
+   mounted="$m $mounted"
+done
+
+commit=$(git -C "$top" rev-parse HEAD)
+git clone -q --no-local "$top" "$root/root/tilemap-editor"
+git -C "$root/root/tilemap-editor" checkout -q "$commit"
+echo "   commit $commit"
+
+# Runs a command in the chroot as the new user's shell would: root, a plain environment.
+in_chroot() {
+   env -i HOME=/root TERM=dumb LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+      chroot "$root" sh -c "cd /root/tilemap-editor && $1"
+}
+
+# ./run.sh on a desktop: a virtual X server whose socket the chroot shares; done when the
+# editor's window is on it.
+mkdir -p "$root/tmp/.X11-unix"
+exec 3>"$root/tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+i=0
+until [ -s "$root/tmp/displayfd" ] || [ $i -ge 100 ]; do
+   sleep 0.1
+   i=$((i + 1))
+done
+display=":$(cat "$root/tmp/displayfd")"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+mounted="/tmp/.X11-unix $mounted"
+
+echo "== ./run.sh on Debian $release"
+start=$(date +%s)
+env -i HOME=/root TERM=dumb LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+   DISPLAY="$display" chroot "$root" sh -c 'cd /root/tilemap-editor && ./run.sh' \
+   >"$root/tmp/run.log" 2>&1 &
+run_pid=$!
+run_result=failed
+while kill -0 "$run_pid" 2>/dev/null && [ $(($(date +%s) - start)) -lt 900 ]; do
+   if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"tilemap-editor"'; then
+      run_result=passed
+      break
+   fi
+   sleep 0.2
+done
+run_time=$(($(date +%s) - start))
+for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+   [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill "$pid" 2>/dev/null
+done
+wait "$run_pid" 2>/dev/null || true
+if [ $run_result = passed ]; then
+   echo "   the editor's window opened after $run_time s"
+else
+   echo "   no editor window after $run_time s; what ./run.sh said:"
+   tail -20 "$root/tmp/run.log"
+fi
+
+echo "== ./test.sh on Debian $release"
+start=$(date +%s)
+test_result=passed
+in_chroot ./test.sh || test_result=failed
+test_time=$(($(date +%s) - start))
+
+echo "== Debian $release: ./run.sh $run_result ($run_time s to the window)," \
+   "./test.sh $test_result ($test_time s)"
+[ $run_result = passed ] && [ $test_result = passed ]
