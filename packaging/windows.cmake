@@ -3,6 +3,21 @@
 install(TARGETS tilemap-editor RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/gfx DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt DESTINATION . RENAME README.txt)
+# The terms of everything the .exe holds: the program, our Allegro build, and the MinGW-w64
+# runtime and GCC's runtime libraries, linked in statically (their Debian copyright files).
+set(runtime_terms /usr/share/doc/mingw-w64-x86-64-dev/copyright
+                  /usr/share/doc/gcc-mingw-w64-x86-64-win32/copyright)
+foreach(f ${ALLEGRO_PREFIX}/LICENSE.txt ${runtime_terms})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "no ${f}: the ZIP must carry the terms of what the .exe holds")
+  endif()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licences RENAME tilemap-editor.txt)
+install(FILES ${ALLEGRO_PREFIX}/LICENSE.txt DESTINATION licences RENAME allegro.txt)
+install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION licences
+        RENAME mingw-w64-runtime.txt)
+install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-win32/copyright DESTINATION licences
+        RENAME gcc-runtime.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tilemap-editor)

@@ -70,4 +70,6 @@ cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
    tail -30 "$log" >&2
    exit 1
 }
+# Its terms, for what is built with it.
+cp "$src/docs/txt/license.txt" "$prefix/LICENSE.txt"
 echo "$stamp" >"$prefix/stamp"
