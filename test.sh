@@ -1,17 +1,22 @@
 #!/bin/sh
 # Sets up what is missing, builds, and runs every test (window tests start their own Xvfb):
-# the Linux program; the Windows program, cross-built, under Wine; a second build of the
-# package and the Windows program elsewhere, which must give the same bytes; the BMP
-# reader's fuzz corpus and a short fuzzing run; then the Linux tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer. A sanitizer
-# report fails the run. TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests,
-# for a quicker local run.
+# the Linux program; the Windows program, cross-built, under Wine; the arm64 program,
+# cross-built, under qemu; a second build of the package and the Windows program
+# elsewhere, which must give the same bytes; the BMP reader's fuzz corpus and a short
+# fuzzing run; then the Linux tests again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and with ThreadSanitizer. A sanitizer report fails the run.
+# TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests, for a quicker local
+# run. On a machine that is not x86-64 the Windows and arm64 cross parts are left out.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --all
 
 zip=""
-if [ "${TILEMAP_SKIP_WINDOWS:-0}" = 1 ]; then
+arch=$(dpkg --print-architecture)
+if [ "$arch" != amd64 ]; then
+   echo "== SKIPPED: the Windows build and its tests: they need an x86-64 Wine, and this" \
+      "machine is $arch"
+elif [ "${TILEMAP_SKIP_WINDOWS:-0}" = 1 ]; then
    echo "== SKIPPED: the Windows build and its tests under Wine (TILEMAP_SKIP_WINDOWS=1)"
 else
    "$top/scripts/build-windows.sh"
@@ -20,6 +25,13 @@ fi
 cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS_ZIP="$zip" >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 (cd "$top/build" && ctest --output-on-failure -j2)
+
+# On x86-64, the arm64 program too, cross-built and tested under emulation; on an arm64
+# machine the tests above already ran natively.
+if [ "$arch" = amd64 ]; then
+   echo "== the arm64 program, cross-built and tested under qemu"
+   "$top/scripts/test-arm64.sh"
+fi
 
 echo "== the Debian package and the Windows program built again elsewhere: the same bytes"
 "$top/scripts/check-reproducible.sh"

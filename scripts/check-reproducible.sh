@@ -32,7 +32,7 @@ else
 fi
 
 fail=0
-for f in build/tilemap-editor_0.1.0_amd64.deb $windows; do
+for f in "build/tilemap-editor_0.1.0_$(dpkg --print-architecture).deb" $windows; do
    if cmp -s "$top/$f" "$clone/$f"; then
       echo "same bytes: $(basename "$f") $(sha256sum <"$top/$f" | cut -c1-16)"
    else

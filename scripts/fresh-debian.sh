@@ -28,26 +28,7 @@ if [ -n "${missing:-}" ]; then
    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 fi
 
-# The archive this machine's apt already uses: the address of its main release entry.
-host=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(
-   for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && awk -v want="$host" '
-         /^$/ { if (deb && suite) print uri; deb = suite = 0; uri = "" }
-         /^Types:/ { deb = / deb( |$)/ }
-         /^URIs:/ { uri = $2 }
-         /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == want) suite = 1 }
-         END { if (deb && suite) print uri }' "$f"
-   done
-   [ -f /etc/apt/sources.list ] &&
-      awk -v want="$host" '$1 == "deb" && $3 == want { print $2 }' /etc/apt/sources.list
-   true
-)
-mirror=$(echo "$mirror" | head -1)
-[ -n "$mirror" ] || {
-   echo "fresh-debian: no archive entry for $host in this machine's apt sources" >&2
-   exit 1
-}
+mirror=$("$top/scripts/debian-mirror.sh")
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/tilemap-$release-XXXXXX")
 xvfb_pid=""

@@ -17,12 +17,18 @@ case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;
 # And the Windows cross-build and its tests under Wine (icoutils reads the .exe's
-# resources, openbox is the tests' window manager), the fuzzing of the BMP reader (clang
+# resources, openbox is the tests' window manager), the arm64 cross-build, the fuzzing of the BMP reader (clang
 # with libFuzzer), the outside decoders it is compared with (ImageMagick, Pillow), and
 # git, which the check of reproducible builds clones with.
 --all)
-   packages="$packages $tests patch g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine
-      wine64 icoutils openbox clang libclang-rt-dev imagemagick python3-pil git"
+   packages="$packages $tests patch clang libclang-rt-dev imagemagick python3-pil git"
+   # On x86-64 only: the Windows program runs under an x86-64 Wine, and the arm64 build
+   # is cross-built (with a sysroot mmdebstrap makes) and run under qemu. On an arm64
+   # machine the tests run natively and the Windows part is left out (./test.sh says so).
+   if [ "$(dpkg --print-architecture)" = amd64 ]; then
+      packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+         icoutils openbox g++-aarch64-linux-gnu qemu-user-static mmdebstrap"
+   fi
    ;;
 # Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
 --corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;

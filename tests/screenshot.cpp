@@ -14,7 +14,7 @@ int main(int argc, char **argv)
    BITMAP *top = we_image("gfx/tiles/testtop.bmp");
    BITMAP *left = we_image("gfx/tiles/testleft.bmp");
    BITMAP *right = we_image("gfx/tiles/testright.bmp");
-   xh_program prog = xh_launch(TILEMAP_EXE, SOURCE_DIR);
+   xh_program prog = xh_launch_editor(SOURCE_DIR);
    Window win = xh_wait_window(prog, "tilemap-editor", 10);
    if (!win) {
       fprintf(stderr, "no window: %s\n", xh_stderr(prog).c_str());

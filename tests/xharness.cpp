@@ -221,6 +221,19 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
       if (c == '/')
          c = '\\';
    return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, exe});
+#elif defined(TILEMAP_EMULATOR)
+   // A program built for another architecture, started through its emulator.
+   std::vector<std::string> words;
+   std::string emulator = TILEMAP_EMULATOR;
+   for (size_t at = 0, end; at <= emulator.size(); at = end + 1) {
+      end = emulator.find(',', at);
+      if (end == std::string::npos)
+         end = emulator.size();
+      words.push_back(emulator.substr(at, end - at));
+   }
+   std::vector<std::string> args(words.begin() + 1, words.end());
+   args.push_back(TILEMAP_EXE);
+   return xh_launch(words[0], cwd, env, args);
 #else
    return xh_launch(TILEMAP_EXE, cwd, env);
 #endif

@@ -1,0 +1,60 @@
+#!/bin/sh
+# The editor cross-built for 64-bit ARM Linux (a Raspberry Pi with Raspberry Pi OS, an
+# arm64 Debian) and tested under user-mode emulation on this x86-64 machine, in build-arm64/:
+#  1. a sysroot of this release's arm64 packages (mmdebstrap, extract only): the C and C++
+#     libraries, X11 with its extensions, GoogleTest;
+#  2. our Allegro, from the same source and patches as the Windows one, for arm64;
+#  3. the program and its tests, run through qemu-aarch64-static: the unit, player,
+#     start-up and bad-image tests, and the window tests against the same kind of private
+#     Xvfb, whose harness starts the arm64 editor through qemu; then the same scene
+#     painted by the x86-64 editor and the arm64 one, compared pixel for pixel.
+# Host-only checks (the package, memcheck, the pictures, hardening) stay with the x86-64
+# build. Safe to run again: the sysroot and the library are remade only when out of date.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/build-arm64"
+toolchain="$top/cmake/aarch64-linux-gnu.cmake"
+
+# The C++ library of the cross compiler's version: the release decides which it is.
+gcc_major=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
+packages="libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev,libxcursor-dev,libxpm-dev"
+packages="$packages,libxxf86vm-dev,libxtst-dev,libgtest-dev"
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+sysroot="$out/sysroot"
+if [ "$(cat "$out/sysroot.stamp" 2>/dev/null)" != "$release $packages" ]; then
+   echo "== an arm64 sysroot of Debian $release"
+   rm -rf "$sysroot"
+   mkdir -p "$out"
+   mmdebstrap --quiet --arch=arm64 --variant=extract --include="$packages" "$release" \
+      "$sysroot" "$("$top/scripts/debian-mirror.sh")"
+   echo "$release $packages" >"$out/sysroot.stamp"
+fi
+export TILEMAP_ARM64_SYSROOT="$sysroot"
+
+"$top/scripts/build-allegro.sh" "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+   -DCMAKE_BUILD_TYPE=Release -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF \
+   -DWANT_SGIAUDIO=OFF -DWANT_MODULES=OFF
+
+echo "== building the editor and its tests for arm64"
+# Tests are listed when ctest runs, not at build time under the emulator.
+cmake -S "$top" -B "$out/program" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALLEGRO_PREFIX="$out/allegro" -DTILEMAP_TESTS=ON \
+   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build "$out/program" -j"$(nproc)" >/dev/null
+
+# Each test program runs once under the emulator, all its tests in one process: starting
+# qemu for each of some three hundred tests would take ten times as long.
+emulate="qemu-aarch64-static -L $sysroot"
+cd "$out/program/tests"
+for t in unit_tests player_tests startup_tests bad_images_test window_tests; do
+   echo "== arm64 $t, under qemu-aarch64-static"
+   $emulate "./$t" --gtest_brief=1
+done
+(cd "$out/program" && ctest --output-on-failure -R program_carries_every_module)
+
+# The same scene painted by the x86-64 program and by the arm64 one: the same pixels.
+echo "== the arm64 editor's frames against the x86-64 editor's"
+"$top/build/tests/screenshot" "$out/x86-64.png"
+$emulate ./screenshot "$out/arm64.png"
+cmp "$out/x86-64.png" "$out/arm64.png"
+echo "the same scene, pixel for pixel"
