@@ -8,7 +8,7 @@
 #     start-up and bad-image tests, and the window tests against the same kind of private
 #     Xvfb, whose harness starts the arm64 editor through qemu; then the same scene
 #     painted by the x86-64 editor and the arm64 one, compared pixel for pixel.
-# Host-only checks (the package, memcheck, the pictures, hardening) stay with the x86-64
+# Host-only checks (the package, memcheck, the pictures) stay with the x86-64
 # build. Safe to run again: the sysroot and the library are remade only when out of date.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,7 +50,7 @@ for t in unit_tests player_tests startup_tests bad_images_test window_tests; do
    echo "== arm64 $t, under qemu-aarch64-static"
    $emulate "./$t" --gtest_brief=1
 done
-(cd "$out/program" && ctest --output-on-failure -R program_carries_every_module)
+(cd "$out/program" && ctest --output-on-failure -R "program_carries_every_module|programs_are_hardened")
 
 # The same scene painted by the x86-64 program and by the arm64 one: the same pixels.
 echo "== the arm64 editor's frames against the x86-64 editor's"
