@@ -27,6 +27,11 @@ if [ "$(cat "$out/sysroot.stamp" 2>/dev/null)" != "$release $packages" ]; then
    mkdir -p "$out"
    mmdebstrap --quiet --arch=arm64 --variant=extract --include="$packages" "$release" \
       "$sysroot" "$("$top/scripts/debian-mirror.sh")"
+   # Debian 13's packages are laid out for a merged /usr, whose /lib and /bin links come
+   # with a full system, not with extracted packages: the loader is looked for in /lib.
+   for d in bin lib sbin; do
+      [ -e "$sysroot/$d" ] || ln -s "usr/$d" "$sysroot/$d"
+   done
    echo "$release $packages" >"$out/sysroot.stamp"
 fi
 export TILEMAP_ARM64_SYSROOT="$sysroot"
