@@ -31,14 +31,6 @@ long lost_bytes(const std::string &log, const char *kind)
    return std::stol(digits);
 }
 
-// Under valgrind on a busy machine the first frame can come many seconds after the
-// window: pointing and clicking start once it has.
-bool first_frame(Window win)
-{
-   return xh_wait_until([&] { return we_text_shows(xh_grab(win), 250, 70, "tabx : "); },
-                        120);
-}
-
 // Runs the editor under memcheck, moves the pointer to `frames` places in turn (each
 // one reported in the read-outs proves a frame drawn with it), then ends it with Esc.
 memcheck_report run(int frames)
@@ -53,7 +45,8 @@ memcheck_report run(int frames)
    Window win = xh_wait_window(prog, "tilemap-editor", 120);
    EXPECT_NE(win, 0u) << "no window under valgrind; stderr: " << xh_stderr(prog);
    if (win) {
-      EXPECT_TRUE(first_frame(win)) << "no first frame under valgrind";
+      // Under valgrind on a busy machine the first frame can come long after the window.
+      EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
       for (int i = 0; i < frames; i++)
          EXPECT_TRUE(we_point(win, 20 + (i * 37) % 280, 10 + (i * 23) % 150))
@@ -143,7 +136,8 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
    Window win = xh_wait_window(prog, "tilemap-editor", 120);
    EXPECT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
    if (win) {
-      EXPECT_TRUE(first_frame(win)) << "no first frame under valgrind";
+      // Under valgrind on a busy machine the first frame can come long after the window.
+      EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
       EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the picture never drew";
       EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);

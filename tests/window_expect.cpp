@@ -101,6 +101,13 @@ static bool wait_shows(Window win, const std::function<bool(const xh_image &)> &
    return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
 }
 
+bool we_first_frame(Window win, double seconds)
+{
+   return wait_shows(
+       win, [](const xh_image &img) { return we_text_shows(img, 250, 70, "tabx : "); },
+       seconds);
+}
+
 // Early motion can be overridden by the library placing its pointer when the window gains
 // the focus, so the move is nudged and sent again until the program reports it.
 bool we_point(Window win, int x, int y)

@@ -29,6 +29,10 @@ bool we_black(const xh_image &img, int x, int y, int w, int h);
 // program's 32x32 XPM icon, or -1 if the window has no icon.
 int we_icon_mismatches(Window win);
 
+// Waits until the editor's window shows its first frame (the read-outs drawn); false if
+// none comes within that many seconds.
+bool we_first_frame(Window win, double seconds);
+
 // Moves the pointer to (x, y) in the editor's window and waits until a frame reports it
 // in the read-outs; false if it never does.
 bool we_point(Window win, int x, int y);

@@ -46,9 +46,7 @@ struct Program : ::testing::Test {
       prog = xh_launch_editor(xh_editor_dir());
       win = xh_wait_window(prog, TITLE, 10);
       ASSERT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
-      ASSERT_TRUE(wait_shows([](const xh_image &img) {
-         return we_text_shows(img, 250, 70, "tabx : ");
-      })) << "no first frame";
+      ASSERT_TRUE(we_first_frame(win, 3)) << "no first frame";
       xh_focus(win);
    }
 
@@ -199,16 +197,11 @@ TEST(ProgramMemory, LiesAbove4GB)
 {
    fs::path ask =
        fs::temp_directory_path() / ("highmem-look-" + std::to_string(getpid()));
-   std::string ask_windows = "Z:" + ask.string();
-   for (char &c : ask_windows)
-      if (c == '/')
-         c = '\\';
-   xh_program prog = xh_launch_editor(xh_editor_dir(), {"HIGHMEM_LOOK=" + ask_windows});
+   xh_program prog = xh_launch_editor(xh_editor_dir(),
+                                      {"HIGHMEM_LOOK=" + xh_windows_path(ask.string())});
    Window win = xh_wait_window(prog, TITLE, 20);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
-   ASSERT_TRUE(
-       xh_wait_until([&] { return we_text_shows(xh_grab(win), 250, 70, "tabx : "); }, 10))
-       << "no first frame";
+   ASSERT_TRUE(we_first_frame(win, 10)) << "no first frame";
    std::ofstream(ask.string()).put('\n');
    EXPECT_TRUE(xh_wait_until([&] { return !fs::exists(ask); }, 20)) << "no report";
    xh_focus(win);

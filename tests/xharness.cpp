@@ -214,13 +214,8 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
    std::vector<std::string> wine_env = {WINE_PREFIX, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml="};
    wine_env.insert(wine_env.end(), env.begin(), env.end());
-   // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows;
-   // it takes a Windows path (drive Z: is the root).
-   std::string exe = std::string("Z:") + WINE_EXE;
-   for (char &c : exe)
-      if (c == '/')
-         c = '\\';
-   return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, exe});
+   // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows.
+   return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, xh_windows_path(WINE_EXE)});
 #elif defined(TILEMAP_EMULATOR)
    // A program built for another architecture, started through its emulator.
    std::vector<std::string> words;
@@ -238,6 +233,17 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
    return xh_launch(TILEMAP_EXE, cwd, env);
 #endif
 }
+
+#ifdef WINE_DIR
+std::string xh_windows_path(const std::string &path)
+{
+   std::string windows = "Z:" + path;
+   for (char &c : windows)
+      if (c == '/')
+         c = '\\';
+   return windows;
+}
+#endif
 
 std::string xh_editor_dir()
 {

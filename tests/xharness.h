@@ -42,6 +42,10 @@ Window xh_find_window(const char *name);
 // the Linux program, or, in the harness built for Wine, the Windows program under Wine.
 xh_program xh_launch_editor(const std::string &cwd,
                             const std::vector<std::string> &env = {});
+#ifdef WINE_DIR
+// The Windows name of a file of this machine, as Wine's drive Z: (the root) shows it.
+std::string xh_windows_path(const std::string &path);
+#endif
 // The folder the editor is normally started from: the sources, or the unpacked ZIP.
 std::string xh_editor_dir();
 // Waits for the program's message box (xmessage, or a Windows dialog under Wine); 0 if
