@@ -11,9 +11,24 @@ set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --all
 
+# Parts the release's archive has no packages for (scripts/setup.sh names them) are left
+# out and said so; on Debian 12 and 13, which have every one, that is a failure.
+left_out() { grep -q "^$1:" "$top/build/left-out"; }
+if [ -s "$top/build/left-out" ]; then
+   sed 's/^[a-z0-9]*: /== SKIPPED: /' "$top/build/left-out"
+   case "$(. /etc/os-release && echo "${VERSION_ID:-}")" in
+   12 | 13)
+      echo "test.sh: Debian 12 and 13 have packages for every part; none may be left out" >&2
+      exit 1
+      ;;
+   esac
+fi
+
 zip=""
 arch=$(dpkg --print-architecture)
-if [ "$arch" != amd64 ]; then
+if left_out windows; then
+   :
+elif [ "$arch" != amd64 ]; then
    echo "== SKIPPED: the Windows build and its tests: they need an x86-64 Wine, and this" \
       "machine is $arch"
 elif [ "${TILEMAP_SKIP_WINDOWS:-0}" = 1 ]; then
@@ -28,7 +43,7 @@ cmake --build "$top/build" -j"$(nproc)" >/dev/null
 
 # On x86-64, the arm64 program too, cross-built and tested under emulation; on an arm64
 # machine the tests above already ran natively.
-if [ "$arch" = amd64 ]; then
+if [ "$arch" = amd64 ] && ! left_out arm64; then
    echo "== the arm64 program, cross-built and tested under qemu"
    "$top/scripts/test-arm64.sh"
 fi

@@ -1,24 +1,29 @@
 #!/bin/sh
-# Prints the address of the Debian archive this machine's apt already uses: the URI of its
-# entry for the installed release (not its -updates or -security suites).
+# Prints the address of the Debian archive this machine's apt already uses and, with
+# --suite, the suite it installs from: its first entry for a release itself (bookworm,
+# trixie, unstable, ...), not for a release's -updates or -security suites. The suite, not
+# /etc/os-release, names what the machine runs: testing and unstable share a codename.
 set -eu
-host=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(
+entries=$(
    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && awk -v want="$host" '
-         /^$/ { if (deb && suite) print uri; deb = suite = 0; uri = "" }
+      [ -f "$f" ] && awk '
+         function flush() { if (deb) for (i = 1; i <= n; i++) print uri, s[i] }
+         /^$/ { flush(); deb = n = 0; uri = "" }
          /^Types:/ { deb = / deb( |$)/ }
          /^URIs:/ { uri = $2 }
-         /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == want) suite = 1 }
-         END { if (deb && suite) print uri }' "$f"
+         /^Suites:/ { n = 0; for (i = 2; i <= NF; i++) s[++n] = $i }
+         END { flush() }' "$f"
    done
    [ -f /etc/apt/sources.list ] &&
-      awk -v want="$host" '$1 == "deb" && $3 == want { print $2 }' /etc/apt/sources.list
+      awk '{ sub(/\[[^]]*\] */, "") } $1 == "deb" { print $2, $3 }' /etc/apt/sources.list
    true
 )
-mirror=$(echo "$mirror" | head -1)
-[ -n "$mirror" ] || {
-   echo "no archive entry for $host in this machine's apt sources" >&2
+entry=$(echo "$entries" | awk '$2 != "" && $2 !~ /-/ { print; exit }')
+[ -n "$entry" ] || {
+   echo "no archive entry for a Debian release in this machine's apt sources" >&2
    exit 1
 }
-echo "$mirror"
+case "${1:-}" in
+--suite) echo "${entry#* }" ;;
+*) echo "${entry%% *}" ;;
+esac

@@ -1,13 +1,19 @@
 #!/bin/sh
-# Both README commands as a new user runs them on a fresh Debian RELEASE (12 "bookworm",
-# 13 "trixie", ...): makes a minimal chroot with mmdebstrap, clones this repository's
-# current commit into it, opens the editor with ./run.sh on a virtual display until its
-# window shows, then runs ./test.sh, and reports each command's time and result. Needs
-# root. The chroot is removed afterwards (KEEP_CHROOT=1 keeps it).
+# Both README commands as a new user runs them on a fresh Debian RELEASE, by codename or
+# suite (bookworm, trixie, testing, unstable or sid, ...): makes a minimal chroot with
+# mmdebstrap, clones this repository's current commit into it, opens the editor with
+# ./run.sh on a virtual display until its window shows, then runs ./test.sh, and reports
+# each command's time and result. Needs root. The chroot is removed afterwards
+# (KEEP_CHROOT=1 keeps it).
 #   scripts/fresh-debian.sh trixie
+# An archive whose Release file for RELEASE has expired (a copy frozen in time; a live
+# mirror never expires) is refused, unless ACCEPT_EXPIRED=1: then every apt inside the
+# run accepts it too (the chroot's, the library's source download, the arm64 sysroot),
+# and the report says so.
+#   ACCEPT_EXPIRED=1 scripts/fresh-debian.sh unstable
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-release=${1:?usage: fresh-debian.sh RELEASE (e.g. trixie)}
+release=${1:?usage: fresh-debian.sh RELEASE (e.g. trixie, unstable)}
 
 # The test run inside the chroot must not start a chroot of its own.
 if [ -e /.tilemap-fresh-debian ]; then
@@ -29,6 +35,31 @@ if [ -n "${missing:-}" ]; then
 fi
 
 mirror=$("$top/scripts/debian-mirror.sh")
+
+# Has the archive's Release file for RELEASE expired? Asked of apt with a private state
+# and the check on, whatever this machine's own apt is told.
+apt_state=$(mktemp -d)
+mkdir -p "$apt_state/lists/partial"
+echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release main" \
+   >"$apt_state/sources.list"
+apt_said=$(apt-get -o Dir::Etc::SourceList="$apt_state/sources.list" \
+   -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists="$apt_state/lists" \
+   -o Acquire::Check-Valid-Until=true -o Acquire::Check-Date=true \
+   -o APT::Sandbox::User=root \
+   -o Acquire::IndexTargets::deb::Packages::DefaultEnabled=false update 2>&1) || true
+rm -rf "$apt_state"
+aptopt="" expired=""
+case $apt_said in
+*"is expired"*)
+   expired=$(echo "$apt_said" | grep -o 'is expired (invalid since [^)]*)' | head -1)
+   if [ "${ACCEPT_EXPIRED:-0}" != 1 ]; then
+      echo "fresh-debian: the archive's Release file for $release $expired." >&2
+      echo "A frozen copy of the archive, not a live mirror? ACCEPT_EXPIRED=1 accepts it." >&2
+      exit 1
+   fi
+   aptopt='Acquire::Check-Valid-Until "false"'
+   ;;
+esac
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/tilemap-$release-XXXXXX")
 xvfb_pid=""
@@ -57,7 +88,11 @@ trap 'exit 130' INT TERM
 
 echo "== a fresh Debian $release (minbase) in $root, from $mirror"
 start=$(date +%s)
-mmdebstrap --quiet --variant=minbase "$release" "$root" "$mirror"
+[ -z "$expired" ] ||
+   echo "   its Release file $expired: accepted (ACCEPT_EXPIRED=1), in every apt of the run"
+# An --aptopt stays in the chroot's apt configuration, for every apt run inside it.
+mmdebstrap --quiet --variant=minbase ${aptopt:+--aptopt="$aptopt"} "$release" "$root" \
+   "$mirror"
 echo "   made in $(($(date +%s) - start)) s"
 touch "$root/.tilemap-fresh-debian"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -133,4 +168,6 @@ test_time=$(($(date +%s) - start))
 
 echo "== Debian $release: ./run.sh $run_result ($run_time s to the window)," \
    "./test.sh $test_result ($test_time s)"
+[ -z "$expired" ] || echo "   from an archive whose Release file $expired, accepted"
+sed 's/^[a-z0-9]*: /   left out: /' "$root/root/tilemap-editor/build/left-out" 2>/dev/null || true
 [ $run_result = passed ] && [ $test_result = passed ]

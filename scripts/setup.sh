@@ -5,6 +5,19 @@
 # date.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+parts=""
+part_packages() {
+   case $1 in
+   windows) echo "g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 icoutils openbox" ;;
+   arm64) echo "g++-aarch64-linux-gnu qemu-user mmdebstrap" ;;
+   esac
+}
+part_name() {
+   case $1 in
+   windows) echo "the Windows build and its tests under Wine" ;;
+   arm64) echo "the arm64 build and its tests under qemu" ;;
+   esac
+}
 
 # What building and running the editor needs: a compiler, CMake, the library, and
 # dpkg-buildflags (dpkg-dev) for the distribution's hardening flags.
@@ -16,18 +29,18 @@ tests="libgtest-dev xvfb libx11-dev libxtst-dev x11-utils lintian desktop-file-u
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;
-# And the Windows cross-build and its tests under Wine (icoutils reads the .exe's
-# resources, openbox is the tests' window manager), the arm64 cross-build, the fuzzing of the BMP reader (clang
-# with libFuzzer), the outside decoders it is compared with (ImageMagick, Pillow), and
-# git, which the check of reproducible builds clones with.
+# And the fuzzing of the BMP reader (clang with libFuzzer), the outside decoders it is
+# compared with (ImageMagick, Pillow), and git, which the check of reproducible builds
+# clones with.
 --all)
    packages="$packages $tests patch clang libclang-rt-dev imagemagick python3-pil git"
-   # On x86-64 only: the Windows program runs under an x86-64 Wine, and the arm64 build
-   # is cross-built (with a sysroot mmdebstrap makes) and run under qemu. On an arm64
-   # machine the tests run natively and the Windows part is left out (./test.sh says so).
+   # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
+   # and its tests under Wine (icoutils reads the .exe's resources, openbox is the tests'
+   # window manager), and the arm64 cross-build (with a sysroot mmdebstrap makes) run
+   # under qemu. On an arm64 machine the tests run natively and the Windows part is left
+   # out (./test.sh says so).
    if [ "$(dpkg --print-architecture)" = amd64 ]; then
-      packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-         icoutils openbox g++-aarch64-linux-gnu qemu-user-static mmdebstrap"
+      parts="windows arm64"
    fi
    ;;
 # Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
@@ -38,13 +51,19 @@ case "${1:-}" in
    ;;
 esac
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# A real package the release's archive offers (a name only provided by others has no
+# candidate).
+offered() {
+   candidate=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+   [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
 missing=""
-for p in $packages; do
-   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-      missing="$missing $p"
+for p in $packages $(for part in $parts; do part_packages "$part"; done); do
+   installed "$p" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-   echo "Installing:$missing"
    if [ "$(id -u)" -eq 0 ]; then
       sudo=""
    elif command -v sudo >/dev/null 2>&1; then
@@ -55,6 +74,28 @@ if [ -n "$missing" ]; then
       exit 1
    fi
    $sudo apt-get update -qq
+fi
+
+# A part whose packages the archive does not all offer is left out, and named, in
+# build/left-out, for ./test.sh.
+mkdir -p "$top/build"
+: >"$top/build/left-out"
+for part in $parts; do
+   lacking=""
+   for p in $(part_packages "$part"); do
+      installed "$p" || offered "$p" || lacking="$lacking $p"
+   done
+   if [ -n "$lacking" ]; then
+      echo "$part: $(part_name "$part"): this release's archive has no package$lacking" |
+         tee -a "$top/build/left-out"
+      missing=$(for p in $missing; do
+         case " $(part_packages "$part") " in *" $p "*) ;; *) echo "$p" ;; esac
+      done | tr '\n' ' ')
+   fi
+done
+
+if [ -n "$(echo "$missing" | tr -d ' ')" ]; then
+   echo "Installing: $missing"
    # shellcheck disable=SC2086
    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi

@@ -4,7 +4,7 @@
 #  1. a sysroot of this release's arm64 packages (mmdebstrap, extract only): the C and C++
 #     libraries, X11 with its extensions, GoogleTest;
 #  2. our Allegro, from the same source and patches as the Windows one, for arm64;
-#  3. the program and its tests, run through qemu-aarch64-static: the unit, player,
+#  3. the program and its tests, run through qemu-aarch64 (qemu-user): the unit, player,
 #     start-up and bad-image tests, and the window tests against the same kind of private
 #     Xvfb, whose harness starts the arm64 editor through qemu; then the same scene
 #     painted by the x86-64 editor and the arm64 one, compared pixel for pixel.
@@ -19,14 +19,18 @@ toolchain="$top/cmake/aarch64-linux-gnu.cmake"
 gcc_major=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
 packages="libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev,libxcursor-dev,libxpm-dev"
 packages="$packages,libxxf86vm-dev,libxtst-dev,libgtest-dev"
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+release=$("$top/scripts/debian-mirror.sh" --suite)
+# Where this machine's apt accepts an archive whose Release file has expired (a frozen
+# copy of testing or unstable, scripts/fresh-debian.sh), so must the sysroot's.
+valid_until=$(apt-config shell v Acquire::Check-Valid-Until && echo)
+case $valid_until in *false*) aptopt='Acquire::Check-Valid-Until "false"' ;; *) aptopt="" ;; esac
 sysroot="$out/sysroot"
 if [ "$(cat "$out/sysroot.stamp" 2>/dev/null)" != "$release $packages" ]; then
    echo "== an arm64 sysroot of Debian $release"
    rm -rf "$sysroot"
    mkdir -p "$out"
-   mmdebstrap --quiet --arch=arm64 --variant=extract --include="$packages" "$release" \
-      "$sysroot" "$("$top/scripts/debian-mirror.sh")"
+   mmdebstrap --quiet --arch=arm64 --variant=extract --include="$packages" \
+      ${aptopt:+--aptopt="$aptopt"} "$release" "$sysroot" "$("$top/scripts/debian-mirror.sh")"
    # Debian 13's packages are laid out for a merged /usr, whose /lib and /bin links come
    # with a full system, not with extracted packages: the loader is looked for in /lib.
    for d in bin lib sbin; do
@@ -49,10 +53,10 @@ cmake --build "$out/program" -j"$(nproc)" >/dev/null
 
 # Each test program runs once under the emulator, all its tests in one process: starting
 # qemu for each of some three hundred tests would take ten times as long.
-emulate="qemu-aarch64-static -L $sysroot"
+emulate="qemu-aarch64 -L $sysroot"
 cd "$out/program/tests"
 for t in unit_tests player_tests startup_tests bad_images_test window_tests; do
-   echo "== arm64 $t, under qemu-aarch64-static"
+   echo "== arm64 $t, under qemu-aarch64"
    $emulate "./$t" --gtest_brief=1
 done
 (cd "$out/program" && ctest --output-on-failure -R "program_carries_every_module|programs_are_hardened")

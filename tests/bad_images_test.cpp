@@ -191,7 +191,7 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
              editor = 0;
           return box || editor || xh_wait_exit(prog, 0) != -1;
        },
-       15);
+       XH_START_SECONDS);
    // The editor never draws the player, so it never reads the player's images.
    bool read_by_editor = strncmp(image, "gfx/player/", 11) != 0;
    EXPECT_EQ(box != 0, b.refused && read_by_editor)
@@ -200,15 +200,16 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
       xh_focus(box);
       xh_key("Return", true);
       xh_key("Return", false);
-      EXPECT_EQ(xh_wait_exit(prog, 10), 1) << xh_stderr(prog);
+      EXPECT_EQ(xh_wait_exit(prog, XH_ANSWER_SECONDS), 1) << xh_stderr(prog);
       EXPECT_NE(xh_stderr(prog).find(std::string("\"") + image + "\""), std::string::npos)
           << xh_stderr(prog);
    } else if (editor) { // the library read it: the editor runs and Esc ends it
       xh_focus(editor);
-      EXPECT_EQ(we_quit(prog, 10), 0) << xh_stderr(prog);
+      EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    } else {
       ADD_FAILURE() << "neither a message nor the editor; status "
-                    << xh_wait_exit(prog, 5) << "; stderr: " << xh_stderr(prog);
+                    << xh_wait_exit(prog, XH_ANSWER_SECONDS)
+                    << "; stderr: " << xh_stderr(prog);
    }
    xh_kill(prog);
    fs::remove_all(dir);

@@ -19,7 +19,7 @@ TEST(InstalledEditor, LauncherStartsItWithIconAndTiles)
    BITMAP *right = we_image(std::string(data) + "/gfx/tiles/testright.bmp");
 
    xh_program prog = xh_launch(launcher, "/");
-   Window win = xh_wait_window(prog, "tilemap-editor", 10);
+   Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
    EXPECT_EQ(we_icon_mismatches(win), 0);
@@ -28,7 +28,7 @@ TEST(InstalledEditor, LauncherStartsItWithIconAndTiles)
    EXPECT_TRUE(we_click_cell(win, 4, 2, Button1, right));
    xh_key("Right", false);
 
-   EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    xh_kill(prog);
    destroy_bitmap(right);
 }

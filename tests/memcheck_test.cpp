@@ -7,6 +7,7 @@
 #include "window_expect.h"
 #include "xharness.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -48,9 +49,16 @@ memcheck_report run(int frames)
       // Under valgrind on a busy machine the first frame can come long after the window.
       EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
-      for (int i = 0; i < frames; i++)
-         EXPECT_TRUE(we_point(win, 20 + (i * 37) % 280, 10 + (i * 23) % 150))
-             << "frame " << i << " never reported the pointer";
+      // One deadline for all the frames, so that the test's waits add up to a known sum.
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+      for (int i = 0; i < frames; i++) {
+         std::chrono::duration<double> left = end - std::chrono::steady_clock::now();
+         if (!we_point(win, 20 + (i * 37) % 280, 10 + (i * 23) % 150, left.count())) {
+            ADD_FAILURE() << "frame " << i
+                          << " never reported the pointer; 300 s for all";
+            break;
+         }
+      }
       EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);
    }
    xh_kill(prog);
@@ -139,7 +147,8 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
       // Under valgrind on a busy machine the first frame can come long after the window.
       EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
-      EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the picture never drew";
+      EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture, 120))
+          << "the picture never drew";
       EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);
    }
    xh_kill(prog);

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
    BITMAP *left = we_image("gfx/tiles/testleft.bmp");
    BITMAP *right = we_image("gfx/tiles/testright.bmp");
    xh_program prog = xh_launch_editor(SOURCE_DIR);
-   Window win = xh_wait_window(prog, "tilemap-editor", 10);
+   Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
    if (!win) {
       fprintf(stderr, "no window: %s\n", xh_stderr(prog).c_str());
       return 1;
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
       for (int x = 0; x < big.w; x++)
          big.px[y * big.w + x] = shot.at(x / 2, y / 2);
    xh_save_png(big, argv[1]);
-   int status = we_quit(prog, 5);
+   int status = we_quit(prog, XH_ANSWER_SECONDS);
    xh_kill(prog);
    return status;
 }

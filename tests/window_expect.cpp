@@ -3,6 +3,7 @@
 #include "window_expect.h"
 
 #include <X11/Xutil.h>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -110,14 +111,16 @@ bool we_first_frame(Window win, double seconds)
 
 // Early motion can be overridden by the library placing its pointer when the window gains
 // the focus, so the move is nudged and sent again until the program reports it.
-bool we_point(Window win, int x, int y)
+bool we_point(Window win, int x, int y, double seconds)
 {
    std::string mx = "mouse_x : " + std::to_string(x),
                my = "mouse_y : " + std::to_string(y);
    auto reported = [&](const xh_image &img) {
       return we_text_shows(img, 15, 70, mx, x, y) && we_text_shows(img, 15, 80, my, x, y);
    };
-   for (int attempt = 0; attempt < 6; attempt++) {
+   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+   for (int attempt = 0; attempt == 0 || std::chrono::steady_clock::now() < end;
+        attempt++) {
       if (attempt > 0)
          xh_move(win, x == 0 ? 1 : x - 1, y);
       xh_move(win, x, y);
@@ -127,9 +130,9 @@ bool we_point(Window win, int x, int y)
    return false;
 }
 
-bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want)
+bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want, double seconds)
 {
-   if (!we_point(win, 16 * cx + 15, 8 * cy + 7))
+   if (!we_point(win, 16 * cx + 15, 8 * cy + 7, seconds))
       return false;
    xh_button(button, true);
    bool shown = wait_shows(
@@ -138,7 +141,7 @@ bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want)
           return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
                       : we_black(img, 16 * cx, 8 * cy, 16, 8);
        },
-       10); // generous: under valgrind on a busy machine a frame can take seconds
+       seconds);
    xh_button(button, false);
    return shown;
 }

@@ -34,11 +34,12 @@ int we_icon_mismatches(Window win);
 bool we_first_frame(Window win, double seconds);
 
 // Moves the pointer to (x, y) in the editor's window and waits until a frame reports it
-// in the read-outs; false if it never does.
-bool we_point(Window win, int x, int y);
+// in the read-outs; false if none does within that many seconds.
+bool we_point(Window win, int x, int y, double seconds = XH_ANSWER_SECONDS);
 // Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
 // cell, until the cell shows want (nullptr: empty), then lets go; false if it never does.
-bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want);
+bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want,
+                   double seconds = XH_ANSWER_SECONDS);
 
 // Holds Esc until the program ends (its loop looks at the key once a frame), then lets
 // go; the exit status, or -1 if it is still running after that many seconds.

@@ -44,9 +44,11 @@ struct Program : ::testing::Test {
       right = we_image("gfx/tiles/testright.bmp");
       crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
       prog = xh_launch_editor(xh_editor_dir());
-      win = xh_wait_window(prog, TITLE, 10);
-      ASSERT_NE(win, 0u) << "no window; stderr: " << xh_stderr(prog);
-      ASSERT_TRUE(we_first_frame(win, 3)) << "no first frame";
+      win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
+      ASSERT_NE(win, 0u) << "no window after " << XH_START_SECONDS
+                         << " s; stderr: " << xh_stderr(prog);
+      ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS))
+          << "no first frame " << XH_ANSWER_SECONDS << " s after the window";
       xh_focus(win);
    }
 
@@ -64,7 +66,8 @@ struct Program : ::testing::Test {
          destroy_bitmap(b);
    }
 
-   bool wait_shows(const std::function<bool(const xh_image &)> &cond, double seconds = 3)
+   bool wait_shows(const std::function<bool(const xh_image &)> &cond,
+                   double seconds = XH_ANSWER_SECONDS)
    {
       return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
    }
@@ -185,7 +188,7 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 
 TEST_F(Program, EscEndsWithStatus0WithinASecond)
 {
-   EXPECT_EQ(we_quit(prog, 1.0), 0) << xh_stderr(prog);
+   EXPECT_EQ(we_quit(prog, 1.0), 0) << "not ended 1 s after Esc; " << xh_stderr(prog);
 }
 
 #ifdef WINE_DIR
@@ -199,13 +202,14 @@ TEST(ProgramMemory, LiesAbove4GB)
        fs::temp_directory_path() / ("highmem-look-" + std::to_string(getpid()));
    xh_program prog = xh_launch_editor(xh_editor_dir(),
                                       {"HIGHMEM_LOOK=" + xh_windows_path(ask.string())});
-   Window win = xh_wait_window(prog, TITLE, 20);
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
-   ASSERT_TRUE(we_first_frame(win, 10)) << "no first frame";
+   ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    std::ofstream(ask.string()).put('\n');
-   EXPECT_TRUE(xh_wait_until([&] { return !fs::exists(ask); }, 20)) << "no report";
+   EXPECT_TRUE(xh_wait_until([&] { return !fs::exists(ask); }, XH_ANSWER_SECONDS))
+       << "no report";
    xh_focus(win);
-   ASSERT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    fs::remove(ask);
 
    std::string err = xh_stderr(prog);
@@ -240,10 +244,10 @@ TEST(ProgramMemory, LiesAbove4GB)
 TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
 {
    xh_program prog = xh_launch_editor(xh_editor_dir(), {"WINEDEBUG=+relay"});
-   Window win = xh_wait_window(prog, TITLE, 20);
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
-   ASSERT_EQ(we_quit(prog, 10), 0);
+   ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);
    std::istringstream trace(xh_stderr(prog));
    std::regex begin(R"(Call winmm\.timeBeginPeriod\(0*([0-9a-fA-F]+)\))");
    std::regex end(R"(Call winmm\.timeEndPeriod\(0*([0-9a-fA-F]+)\))");
@@ -330,7 +334,8 @@ TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
    xh_key("Down", true);
    click_cell(9, 0, Button1, top);
    xh_key("Down", false);
-   EXPECT_EQ(we_quit(prog, 5), 0) << "seed " << seed << ": " << xh_stderr(prog);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0)
+       << "seed " << seed << ": " << xh_stderr(prog);
 }
 #endif
 
@@ -360,7 +365,7 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
       gfx_without gfx(missing);
       xh_program prog = xh_launch_editor(gfx.dir.string());
       // The library shows the message in a box with an OK button.
-      Window box = xh_wait_message_box(prog, 10);
+      Window box = xh_wait_message_box(prog, XH_START_SECONDS);
       EXPECT_NE(box, 0u) << missing << ": no message box";
       // A box that has just appeared may not take the key yet: press again until it
       // goes.
@@ -372,7 +377,7 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
          status = xh_wait_exit(prog, 2);
       }
       if (status == -1)
-         status = xh_wait_exit(prog, 10);
+         status = xh_wait_exit(prog, XH_ANSWER_SECONDS);
       EXPECT_EQ(status, 1) << missing << ": " << xh_stderr(prog);
       std::string err = xh_stderr(prog);
       EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"),
@@ -387,10 +392,10 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
 {
    gfx_without gfx("gfx/player/vael_immobile_0degrees.bmp");
    xh_program prog = xh_launch_editor(gfx.dir.string());
-   Window win = xh_wait_window(prog, TITLE, 10);
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
-   EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    xh_kill(prog);
 }
 
@@ -404,12 +409,12 @@ TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
    BITMAP *picture = we_image_as_magick_reads(tile);
    ASSERT_NE(picture, nullptr) << "ImageMagick read no picture";
    xh_program prog = xh_launch_editor(gfx.dir.string());
-   Window win = xh_wait_window(prog, TITLE, 10);
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    EXPECT_NE(win, 0u) << xh_stderr(prog);
    if (win) {
       xh_focus(win);
       EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the tile never showed";
-      EXPECT_EQ(we_quit(prog, 5), 0) << xh_stderr(prog);
+      EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    }
    xh_kill(prog);
    destroy_bitmap(picture);
@@ -419,7 +424,7 @@ TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
 TEST(ProgramFailure, NoDisplayIsReported)
 {
    xh_program prog = xh_launch_editor(xh_editor_dir(), {"DISPLAY=:9999"});
-   EXPECT_EQ(xh_wait_exit(prog, 10), 1);
+   EXPECT_EQ(xh_wait_exit(prog, XH_START_SECONDS), 1);
    std::string err = xh_stderr(prog);
    EXPECT_NE(err.find("display"), std::string::npos) << err;
    xh_kill(prog);

@@ -113,7 +113,7 @@ static void start_desktop()
              XFree(data);
           return found;
        },
-       10);
+       XH_START_SECONDS);
    if (!running)
       throw std::runtime_error("the window manager (openbox) did not start");
 }
@@ -154,7 +154,7 @@ Display *xh_display()
    (void)registered;
    // The server may still be tidying the socket of an earlier one on the same display.
    xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; },
-                 10);
+                 XH_START_SECONDS);
    if (!dpy) {
       stop_server();
       throw std::runtime_error("cannot connect to Xvfb at " + display_name);
@@ -193,9 +193,9 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
    p.pid = fork();
    if (p.pid == 0) {
       unblock_signals();
+      // Both outputs: a crashing Windows program's backtrace (winedbg) goes to stdout.
+      dup2(fd, 1);
       dup2(fd, 2);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
       if (chdir(cwd.c_str()) != 0)
          _exit(126);
       putenv(const_cast<char *>(disp.c_str()));

@@ -18,6 +18,15 @@ struct xh_image {
    }
 };
 
+// Deadlines for what must come, sized for a loaded 2-core machine (every core busy beside
+// the tests), where what takes milliseconds alone can take many seconds. Waits for what
+// must be quick (Esc within a second) keep their own.
+// A program's window or message box after its start, Wine's start included (seconds).
+constexpr double XH_START_SECONDS = 90;
+// What a running program shows or does within a few frames when idle: a frame answering
+// input, its end once told (seconds).
+constexpr double XH_ANSWER_SECONDS = 30;
+
 struct xh_program {
    int pid = -1;
    Window win = 0;
