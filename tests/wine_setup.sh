@@ -1,8 +1,10 @@
 #!/bin/sh
 # Unpacks the Windows ZIP into DIR/tilemap-editor and makes a fresh Wine prefix in
-# DIR/prefix, once per test run.
+# DIR/prefix, once per test run. WINESERVER: the server's path, which Wine also follows.
+#   wine_setup.sh ZIP DIR WINESERVER
 set -eu
 zip=$1 dir=$2
+export WINESERVER="$3"
 rm -rf "$dir"
 mkdir -p "$dir"
 (cd "$dir" && cmake -E tar xf "$zip")
@@ -11,10 +13,10 @@ mv "$dir"/tilemap-editor-*-win64 "$dir/tilemap-editor"
 # (they would be downloaded).
 export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 env -u DISPLAY wineboot --init >"$dir/wineboot.log" 2>&1
-wineserver -w
+"$WINESERVER" -w
 test -f "$dir/prefix/system.reg"
 # When a test turns on Wine's relay trace (WINEDEBUG=+relay), it traces only the calls
 # that show how the program asks for its timer resolution and how its clock waits.
 env -u DISPLAY wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
    /d 'timeBeginPeriod;timeEndPeriod;WaitForSingleObject' >>"$dir/wineboot.log" 2>&1
-wineserver -w
+"$WINESERVER" -w

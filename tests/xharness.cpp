@@ -24,6 +24,7 @@
 // The Windows program, unpacked from its ZIP, and the Wine prefix made for the tests.
 static const char WINE_EXE[] = WINE_DIR "/tilemap-editor/tilemap-editor.exe";
 static const char WINE_PREFIX[] = "WINEPREFIX=" WINE_DIR "/prefix";
+static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this one
 static pid_t wm_pid = -1;
 #endif
 
@@ -74,6 +75,7 @@ static void run_and_wait(const std::vector<const char *> &argv)
    if (pid == 0) {
       unblock_signals();
       putenv(const_cast<char *>(WINE_PREFIX));
+      putenv(const_cast<char *>(WINE_SERVER));
       execvp(argv[0], const_cast<char *const *>(argv.data()));
       _exit(127);
    }
@@ -85,8 +87,8 @@ static void run_and_wait(const std::vector<const char *> &argv)
 // earlier test drew on an earlier server, so they are ended first.
 static void start_desktop()
 {
-   run_and_wait({"wineserver", "-k", nullptr});
-   run_and_wait({"wineserver", "-w", nullptr});
+   run_and_wait({WINESERVER, "-k", nullptr});
+   run_and_wait({WINESERVER, "-w", nullptr});
    std::string disp = "DISPLAY=" + display_name;
    wm_pid = fork();
    if (wm_pid == 0) {
@@ -211,7 +213,7 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
 xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::string> &env)
 {
 #ifdef WINE_DIR
-   std::vector<std::string> wine_env = {WINE_PREFIX, "WINEDEBUG=-all",
+   std::vector<std::string> wine_env = {WINE_PREFIX, WINE_SERVER, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml="};
    wine_env.insert(wine_env.end(), env.begin(), env.end());
    // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows.
