@@ -46,7 +46,8 @@ struct Program : ::testing::Test {
       prog = xh_launch_editor(xh_editor_dir());
       win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
       ASSERT_NE(win, 0u) << "no window after " << XH_START_SECONDS
-                         << " s; stderr: " << xh_stderr(prog);
+                         << " s; crash: " << xh_crash(prog)
+                         << "\nstderr: " << xh_stderr(prog);
       ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS))
           << "no first frame " << XH_ANSWER_SECONDS << " s after the window";
       xh_focus(win);

@@ -390,6 +390,21 @@ std::string xh_stderr(const xh_program &p)
    return ss.str();
 }
 
+std::string xh_crash(const xh_program &p)
+{
+   std::istringstream out(xh_stderr(p));
+   std::string crash;
+   for (std::string line; std::getline(out, line);) {
+      // winedbg: the fault, the top frame ("=>0 ... in MODULE"), the faulting process.
+      bool fault = line.rfind("Unhandled exception:", 0) == 0;
+      bool frame = line.find("=>0 ") != std::string::npos;
+      bool process = line.find(" (D) ") != std::string::npos;
+      if (fault || frame || process)
+         crash += (crash.empty() ? "" : "; ") + line;
+   }
+   return crash;
+}
+
 xh_image xh_grab(Window win)
 {
    Display *d = xh_display();

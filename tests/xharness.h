@@ -66,6 +66,10 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds);
 int xh_wait_exit(xh_program &p, double seconds);
 void xh_kill(xh_program &p);
 std::string xh_stderr(const xh_program &p);
+// Where a crash reported in the program's output happened: for a Windows program, the
+// faulting process, module and function as Wine's debugger names them (Wine's own
+// processes start from the program's, and share its output); "" if none crashed.
+std::string xh_crash(const xh_program &p);
 
 // Polls cond every few milliseconds until it holds or the deadline passes.
 bool xh_wait_until(const std::function<bool()> &cond, double seconds);
