@@ -13,12 +13,7 @@ passes=${2:-1}
 shift $(($# < 2 ? $# : 2))
 load=${LOAD:-$(nproc)}
 
-if ! command -v stress-ng >/dev/null; then
-   if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-   $sudo apt-get update -qq
-   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      stress-ng
-fi
+"$top/scripts/setup.sh" --load-tools
 
 stress-ng --cpu "$load" --quiet &
 stress=$!

@@ -45,8 +45,10 @@ case "${1:-}" in
    ;;
 # Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
 --corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;
+# Only the CPU load scripts/load-test.sh runs beside the tests, and no build.
+--load-tools) packages="stress-ng" ;;
 *)
-   echo "usage: setup.sh [--tests | --all | --corpus-tools]" >&2
+   echo "usage: setup.sh [--tests | --all | --corpus-tools | --load-tools]" >&2
    exit 2
    ;;
 esac
@@ -59,25 +61,23 @@ offered() {
    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
 }
 
-missing=""
-for p in $packages $(for part in $parts; do part_packages "$part"; done); do
-   installed "$p" || missing="$missing $p"
-done
+missing_of() { for p in "$@"; do installed "$p" || echo "$p"; done; }
+missing=$(missing_of $packages $(for part in $parts; do part_packages "$part"; done))
 if [ -n "$missing" ]; then
    if [ "$(id -u)" -eq 0 ]; then
       sudo=""
    elif command -v sudo >/dev/null 2>&1; then
       sudo="sudo"
    else
-      echo "These Debian packages are missing:$missing" >&2
-      echo "Install them as root (apt-get install$missing) and run this again." >&2
+      echo "These Debian packages are missing:" $missing >&2
+      echo "Install them as root (apt-get install" $missing") and run this again." >&2
       exit 1
    fi
    $sudo apt-get update -qq
 fi
 
 # A part whose packages the archive does not all offer is left out, and named, in
-# build/left-out, for ./test.sh.
+# build/left-out, for ./test.sh; the others are installed.
 mkdir -p "$top/build"
 : >"$top/build/left-out"
 for part in $parts; do
@@ -88,20 +88,20 @@ for part in $parts; do
    if [ -n "$lacking" ]; then
       echo "$part: $(part_name "$part"): this release's archive has no package$lacking" |
          tee -a "$top/build/left-out"
-      missing=$(for p in $missing; do
-         case " $(part_packages "$part") " in *" $p "*) ;; *) echo "$p" ;; esac
-      done | tr '\n' ' ')
+   else
+      packages="$packages $(part_packages "$part")"
    fi
 done
 
-if [ -n "$(echo "$missing" | tr -d ' ')" ]; then
-   echo "Installing: $missing"
+missing=$(missing_of $packages)
+if [ -n "$missing" ]; then
+   echo "Installing:" $missing
    # shellcheck disable=SC2086
    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 
 case "${1:-}" in
---corpus-tools) ;;
+--corpus-tools | --load-tools) ;;
 "") # the editor alone
    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=OFF \
       >/dev/null
