@@ -75,7 +75,6 @@ static void run_and_wait(const std::vector<const char *> &argv)
    if (pid == 0) {
       unblock_signals();
       putenv(const_cast<char *>(WINE_PREFIX));
-      putenv(const_cast<char *>(WINE_SERVER));
       execvp(argv[0], const_cast<char *const *>(argv.data()));
       _exit(127);
    }
