@@ -10,6 +10,7 @@
 
 #include <X11/Xutil.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,16 @@ struct Program : ::testing::Test {
          xh_save_png(xh_grab(win), name);
          std::printf("window saved to %s\n", name.c_str());
       }
+#ifdef WINE_DIR
+      // A fault of the program fails the test, even one after its checks; one of Wine's
+      // own processes says nothing about the program, whose checks passed or failed.
+      for (const xh_fault &f : xh_faults())
+         if (f.ours)
+            ADD_FAILURE() << "the program faulted: " << f.process << ": " << f.what;
+         else
+            std::printf("Wine's own %s faulted, not the program: %s\n", f.process.c_str(),
+                        f.what.c_str());
+#endif
       xh_kill(prog);
       for (BITMAP *b : {top, left, right, crosshair})
          destroy_bitmap(b);
@@ -274,6 +285,60 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    EXPECT_GT(waits, 0) << "the clock's 1 ms waits";
    EXPECT_EQ(waits_before, 0) << "1 ms waits before the resolution was asked for";
    EXPECT_EQ(waits_after, 0) << "1 ms waits after it was given back";
+   xh_kill(prog);
+}
+
+// Now and then, on a busy machine, Wine's driver host (winedevice.exe) faults as Wine
+// starts, in IoCreateDevice: a race inside Wine, between the thread that reports the
+// service running and goes on to make the PnP manager, and the loading of drivers that
+// the report lets begin. Held where a busy scheduler may leave it, the first thread loses
+// every time (tests/wine_driver_host_race.py): the program still opens, draws and ends
+// with status 0, and the fault is named as Wine's, in Wine's process.
+TEST(WineFault, DriverHostRaceIsWinesAndTheProgramRunsOn)
+{
+   if (geteuid() != 0)
+      GTEST_SKIP() << "holding Wine's driver host writes into its memory: run as root";
+   xh_display(); // Wine's processes from an earlier test end first
+   xh_program race = xh_launch(
+       "python3", ".", {},
+       {SOURCE_DIR "/tests/wine_driver_host_race.py", "3", "300", WINE_DIR "/prefix"});
+   ASSERT_TRUE(xh_wait_until(
+       [&] { return xh_stderr(race).find("watching") != std::string::npos; },
+       XH_ANSWER_SECONDS))
+       << "the race script did not start: " << xh_stderr(race);
+   // However the test ends, the script is told to stop: it lets go of what it holds.
+   struct stop {
+      xh_program &p;
+      ~stop()
+      {
+         if (xh_wait_exit(p, 0) == -1)
+            kill(p.pid, SIGTERM);
+         xh_wait_exit(p, XH_ANSWER_SECONDS);
+         xh_kill(p);
+      }
+   } stop_race{race};
+   xh_program prog = xh_launch_editor(xh_editor_dir());
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << "no window; crash: " << xh_crash(prog) << "\n"
+                      << xh_stderr(prog);
+   EXPECT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
+   xh_focus(win);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+   // The debugger's report comes once it has looked the crashed process over.
+   std::vector<xh_fault> faults;
+   EXPECT_TRUE(
+       xh_wait_until([&] { return !(faults = xh_faults()).empty(); }, XH_ANSWER_SECONDS))
+       << "no crash report; the race script: " << xh_stderr(race)
+       << "\nthe program: " << xh_stderr(prog);
+   for (const xh_fault &f : faults) {
+      EXPECT_EQ(f.process, "winedevice.exe") << f.what;
+      EXPECT_FALSE(f.ours) << f.process << ": " << f.what;
+      EXPECT_NE(f.what.find("IoCreateDevice"), std::string::npos) << f.what;
+   }
+   kill(race.pid, SIGTERM);
+   EXPECT_EQ(xh_wait_exit(race, XH_ANSWER_SECONDS), 0) << xh_stderr(race);
+   EXPECT_NE(xh_stderr(race).find("held winedevice.exe"), std::string::npos)
+       << xh_stderr(race);
    xh_kill(prog);
 }
 #endif

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Unpacks the Windows ZIP into DIR/tilemap-editor and makes a fresh Wine prefix in
 # DIR/prefix, once per test run. WINESERVER: the server's path, which Wine also follows.
+# Wine's debugger writes a report of every crash, of any Wine process, to DIR/crashes.txt.
 #   wine_setup.sh ZIP DIR WINESERVER
 set -eu
 zip=$1 dir=$2
@@ -19,4 +20,13 @@ test -f "$dir/prefix/system.reg"
 # that show how the program asks for its timer resolution and how its clock waits.
 env -u DISPLAY wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
    /d 'timeBeginPeriod;timeEndPeriod;WaitForSingleObject' >>"$dir/wineboot.log" 2>&1
+"$WINESERVER" -w
+# A crashing process's report goes to its own output, and Wine's service processes
+# (winedevice.exe, ...) have none: every report goes to one file instead, where the tests
+# read which process faulted, theirs or Wine's.
+crashes=$(printf 'Z:%s' "$dir/crashes.txt" | tr / '\\')
+env -u DISPLAY wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+   /v Debugger /t REG_SZ /f \
+   /d "C:\\windows\\system32\\cmd.exe /c C:\\windows\\system32\\winedbg.exe --auto %ld %ld >>\"$crashes\" 2>&1" \
+   >>"$dir/wineboot.log" 2>&1
 "$WINESERVER" -w

@@ -25,6 +25,8 @@
 static const char WINE_EXE[] = WINE_DIR "/tilemap-editor/tilemap-editor.exe";
 static const char WINE_PREFIX[] = "WINEPREFIX=" WINE_DIR "/prefix";
 static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this one
+// Wine's debugger's report of every crash (tests/wine_setup.sh), emptied at each start.
+static const char WINE_CRASHES[] = WINE_DIR "/crashes.txt";
 static pid_t wm_pid = -1;
 #endif
 
@@ -215,6 +217,7 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
    std::vector<std::string> wine_env = {WINE_PREFIX, WINE_SERVER, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml="};
    wine_env.insert(wine_env.end(), env.begin(), env.end());
+   unlink(WINE_CRASHES);
    // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows.
    return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, xh_windows_path(WINE_EXE)});
 #elif defined(TILEMAP_EMULATOR)
@@ -389,18 +392,47 @@ std::string xh_stderr(const xh_program &p)
    return ss.str();
 }
 
+#ifdef WINE_DIR
+std::vector<xh_fault> xh_faults()
+{
+   std::ifstream in(WINE_CRASHES);
+   std::vector<xh_fault> faults;
+   for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r')
+         line.pop_back();
+      // A report: the fault, the backtrace's top frame ("=>0 ... in MODULE"), and in its
+      // list of threads the faulting process ("PID (D) PATH").
+      if (line.rfind("Unhandled exception:", 0) == 0)
+         faults.push_back({"", line.substr(21), false});
+      else if (faults.empty())
+         continue;
+      else if (line.find("=>0 ") != std::string::npos)
+         faults.back().what += "; " + line.substr(line.find("=>0 ") + 4);
+      else if (line.size() > 13 && line.compare(8, 5, " (D) ") == 0) {
+         std::string path = line.substr(13);
+         xh_fault &f = faults.back();
+         f.process = path.substr(path.find_last_of('\\') + 1);
+         f.ours = f.process == "tilemap-editor.exe" || f.process == "highmem.exe";
+      }
+   }
+   return faults;
+}
+#endif
+
 std::string xh_crash(const xh_program &p)
 {
-   std::istringstream out(xh_stderr(p));
    std::string crash;
-   for (std::string line; std::getline(out, line);) {
-      // winedbg: the fault, the top frame ("=>0 ... in MODULE"), the faulting process.
-      bool fault = line.rfind("Unhandled exception:", 0) == 0;
-      bool frame = line.find("=>0 ") != std::string::npos;
-      bool process = line.find(" (D) ") != std::string::npos;
-      if (fault || frame || process)
-         crash += (crash.empty() ? "" : "; ") + line;
-   }
+#ifdef WINE_DIR
+   for (const xh_fault &f : xh_faults())
+      crash += (crash.empty() ? "" : "\n") + f.process +
+               (f.ours ? " (the program's)" : " (Wine's own, not the program)") + ": " +
+               f.what;
+#endif
+   // Wine's one-line notice, in case no report came.
+   std::istringstream out(xh_stderr(p));
+   for (std::string line; crash.empty() && std::getline(out, line);)
+      if (line.find("Unhandled") != std::string::npos)
+         crash = line;
    return crash;
 }
 

@@ -66,9 +66,18 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds);
 int xh_wait_exit(xh_program &p, double seconds);
 void xh_kill(xh_program &p);
 std::string xh_stderr(const xh_program &p);
-// Where a crash reported in the program's output happened: for a Windows program, the
-// faulting process, module and function as Wine's debugger names them (Wine's own
-// processes start from the program's, and share its output); "" if none crashed.
+#ifdef WINE_DIR
+// A crash Wine's debugger reported since the program started, in the program's processes
+// or in Wine's own, which start with it (winedevice.exe, services.exe, ...).
+struct xh_fault {
+   std::string process; // the faulting process, e.g. "winedevice.exe"
+   std::string what;    // the fault and the top frame, as the debugger names them
+   bool ours;           // the program or its launcher, not a process of Wine's own
+};
+std::vector<xh_fault> xh_faults();
+#endif
+// What crashed while the program ran, and whose it was: for a Windows program, each
+// faulting process, its fault, module and function; "" if nothing crashed.
 std::string xh_crash(const xh_program &p);
 
 // Polls cond every few milliseconds until it holds or the deadline passes.
