@@ -46,6 +46,10 @@ struct Program : ::testing::Test {
       crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
       prog = xh_launch_editor(xh_editor_dir());
       win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
+      if (!win && xh_wait_exit(prog, 0) != -1)
+         FAIL() << "ended with status " << prog.status
+                << " before its window came; crash: " << xh_crash(prog)
+                << "\nstderr: " << xh_stderr(prog);
       ASSERT_NE(win, 0u) << "no window after " << XH_START_SECONDS
                          << " s; crash: " << xh_crash(prog)
                          << "\nstderr: " << xh_stderr(prog);
@@ -325,12 +329,10 @@ TEST(WineFault, DriverHostRaceIsWinesAndTheProgramRunsOn)
    xh_focus(win);
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    // The debugger's report comes once it has looked the crashed process over.
-   std::vector<xh_fault> faults;
-   EXPECT_TRUE(
-       xh_wait_until([&] { return !(faults = xh_faults()).empty(); }, XH_ANSWER_SECONDS))
+   EXPECT_TRUE(xh_wait_until([] { return !xh_faults(0).empty(); }, XH_ANSWER_SECONDS))
        << "no crash report; the race script: " << xh_stderr(race)
        << "\nthe program: " << xh_stderr(prog);
-   for (const xh_fault &f : faults) {
+   for (const xh_fault &f : xh_faults()) {
       EXPECT_EQ(f.process, "winedevice.exe") << f.what;
       EXPECT_FALSE(f.ours) << f.process << ": " << f.what;
       EXPECT_NE(f.what.find("IoCreateDevice"), std::string::npos) << f.what;

@@ -23,10 +23,13 @@ env -u DISPLAY wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ
 "$WINESERVER" -w
 # A crashing process's report goes to its own output, and Wine's service processes
 # (winedevice.exe, ...) have none: every report goes to one file instead, where the tests
-# read which process faulted, theirs or Wine's.
+# read which process faulted, theirs or Wine's. Written at once, with no crash dialog
+# waiting on the test display for someone to close it.
 crashes=$(printf 'Z:%s' "$dir/crashes.txt" | tr / '\\')
 env -u DISPLAY wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
    /v Debugger /t REG_SZ /f \
    /d "C:\\windows\\system32\\cmd.exe /c C:\\windows\\system32\\winedbg.exe --auto %ld %ld >>\"$crashes\" 2>&1" \
    >>"$dir/wineboot.log" 2>&1
+env -u DISPLAY wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+   /d 0 /f >>"$dir/wineboot.log" 2>&1
 "$WINESERVER" -w

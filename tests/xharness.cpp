@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -393,7 +394,7 @@ std::string xh_stderr(const xh_program &p)
 }
 
 #ifdef WINE_DIR
-std::vector<xh_fault> xh_faults()
+static std::vector<xh_fault> read_faults()
 {
    std::ifstream in(WINE_CRASHES);
    std::vector<xh_fault> faults;
@@ -415,6 +416,22 @@ std::vector<xh_fault> xh_faults()
          f.ours = f.process == "tilemap-editor.exe" || f.process == "highmem.exe";
       }
    }
+   return faults;
+}
+
+std::vector<xh_fault> xh_faults(double seconds)
+{
+   std::vector<xh_fault> faults;
+   auto named = [](const xh_fault &f) { return !f.process.empty(); };
+   xh_wait_until(
+       [&] {
+          faults = read_faults();
+          return std::all_of(faults.begin(), faults.end(), named);
+       },
+       seconds);
+   // Whose a fault was, unknown, cannot be taken as Wine's.
+   for (xh_fault &f : faults)
+      f.ours = f.ours || !named(f);
    return faults;
 }
 #endif
