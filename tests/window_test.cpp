@@ -335,8 +335,15 @@ TEST(WineFault, DriverHostRaceIsWinesAndTheProgramRunsOn)
    for (const xh_fault &f : xh_faults()) {
       EXPECT_EQ(f.process, "winedevice.exe") << f.what;
       EXPECT_FALSE(f.ours) << f.process << ": " << f.what;
-      EXPECT_NE(f.what.find("IoCreateDevice"), std::string::npos) << f.what;
+      // Where the debugger caught the fault (not always), its backtrace starts there.
+      if (f.what.find("; ") != std::string::npos) {
+         EXPECT_NE(f.what.find("IoCreateDevice"), std::string::npos) << f.what;
+      }
    }
+   // Wine's own notice, whatever the debugger caught: 8 bytes past a null pointer.
+   EXPECT_NE(xh_stderr(prog).find("page fault on read access to 0000000000000008"),
+             std::string::npos)
+       << xh_stderr(prog);
    kill(race.pid, SIGTERM);
    EXPECT_EQ(xh_wait_exit(race, XH_ANSWER_SECONDS), 0) << xh_stderr(race);
    EXPECT_NE(xh_stderr(race).find("held winedevice.exe"), std::string::npos)

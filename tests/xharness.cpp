@@ -7,7 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -394,27 +393,37 @@ std::string xh_stderr(const xh_program &p)
 }
 
 #ifdef WINE_DIR
-static std::vector<xh_fault> read_faults()
+// Wine's debugger's reports, one after another, each ending with "System information:"
+// and its indented lines: the fault ("Unhandled exception: ..."), the backtrace's top
+// frame
+// ("=>0 ... in MODULE"), and in the list of threads the faulting process ("PID (D)
+// PATH"). Now and then the debugger cannot catch the fault itself, and says so instead.
+static std::vector<xh_fault> read_faults(bool &finished)
 {
    std::ifstream in(WINE_CRASHES);
    std::vector<xh_fault> faults;
+   finished = true;
    for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r')
          line.pop_back();
-      // A report: the fault, the backtrace's top frame ("=>0 ... in MODULE"), and in its
-      // list of threads the faulting process ("PID (D) PATH").
-      if (line.rfind("Unhandled exception:", 0) == 0)
-         faults.push_back({"", line.substr(21), false});
-      else if (faults.empty())
+      if (finished && (line.empty() || line[0] == ' '))
          continue;
+      if (finished)
+         faults.push_back({});
+      finished = false;
+      xh_fault &f = faults.back();
+      if (line.rfind("Unhandled exception: ", 0) == 0)
+         f.what = line.substr(21);
+      else if (line.rfind("Couldn't get first exception", 0) == 0)
+         f.what = "the debugger could not catch the fault: no backtrace";
       else if (line.find("=>0 ") != std::string::npos)
-         faults.back().what += "; " + line.substr(line.find("=>0 ") + 4);
+         f.what += "; " + line.substr(line.find("=>0 ") + 4);
       else if (line.size() > 13 && line.compare(8, 5, " (D) ") == 0) {
          std::string path = line.substr(13);
-         xh_fault &f = faults.back();
          f.process = path.substr(path.find_last_of('\\') + 1);
          f.ours = f.process == "tilemap-editor.exe" || f.process == "highmem.exe";
-      }
+      } else if (line.rfind("System information:", 0) == 0)
+         finished = true;
    }
    return faults;
 }
@@ -422,16 +431,16 @@ static std::vector<xh_fault> read_faults()
 std::vector<xh_fault> xh_faults(double seconds)
 {
    std::vector<xh_fault> faults;
-   auto named = [](const xh_fault &f) { return !f.process.empty(); };
+   bool finished = true;
    xh_wait_until(
        [&] {
-          faults = read_faults();
-          return std::all_of(faults.begin(), faults.end(), named);
+          faults = read_faults(finished);
+          return finished;
        },
        seconds);
    // Whose a fault was, unknown, cannot be taken as Wine's.
    for (xh_fault &f : faults)
-      f.ours = f.ours || !named(f);
+      f.ours = f.ours || f.process.empty();
    return faults;
 }
 #endif

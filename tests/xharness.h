@@ -74,8 +74,8 @@ struct xh_fault {
    std::string what;    // the fault and the top frame, as the debugger names them
    bool ours;           // the program or its launcher, not a process of Wine's own
 };
-// The reports so far; one still being written is waited for up to seconds, and if it
-// never names its process, it comes with process "" and ours set.
+// The reports so far; one still being written is waited for up to seconds. A fault whose
+// process is not named comes with process "" and ours set.
 std::vector<xh_fault> xh_faults(double seconds = XH_ANSWER_SECONDS);
 #endif
 // What crashed while the program ran, and whose it was: for a Windows program, each
