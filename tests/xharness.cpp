@@ -395,9 +395,8 @@ std::string xh_stderr(const xh_program &p)
 #ifdef WINE_DIR
 // Wine's debugger's reports, one after another, each ending with "System information:"
 // and its indented lines: the fault ("Unhandled exception: ..."), the backtrace's top
-// frame
-// ("=>0 ... in MODULE"), and in the list of threads the faulting process ("PID (D)
-// PATH"). Now and then the debugger cannot catch the fault itself, and says so instead.
+// frame ("=>0 ... in MODULE"), and in the list of threads the faulting process
+// ("PID (D) PATH"). Now and then the debugger cannot catch the fault itself, and says so.
 static std::vector<xh_fault> read_faults(bool &finished)
 {
    std::ifstream in(WINE_CRASHES);
