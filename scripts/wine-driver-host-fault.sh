@@ -4,10 +4,9 @@
 # holds the driver host's service thread as a busy scheduler may. Prints Wine's notice,
 # the debugger's report (the fault, the backtrace, the faulting process) and says whether
 # the fault came. Needs root (it writes into the driver host's memory) and Wine.
-#   scripts/wine-driver-host-fault.sh [HOLD_SECONDS]   (3 by default)
+#   scripts/wine-driver-host-fault.sh
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-hold=${1:-3}
 [ "$(id -u)" = 0 ] || {
    echo "wine-driver-host-fault.sh: run as root: it writes into Wine's process memory" >&2
    exit 2
@@ -30,8 +29,8 @@ wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debu
    >>"$work/wineboot.log" 2>&1
 "$server" -w
 
-echo "== Wine started cold with its own cmd.exe, the driver host's service thread held ${hold} s"
-python3 "$top/tests/wine_driver_host_race.py" "$hold" 120 "$WINEPREFIX" >"$work/race.log" 2>&1 &
+echo "== Wine started cold with its own cmd.exe, the driver hosts' service threads held"
+python3 "$top/tests/wine_driver_host_race.py" 3 120 "$WINEPREFIX" >"$work/race.log" 2>&1 &
 race=$!
 until grep -q watching "$work/race.log" 2>/dev/null; do sleep 0.1; done
 wine cmd /c "ping -n 3 127.0.0.1 >nul" >"$work/wine.log" 2>&1 || true

@@ -10,13 +10,17 @@ object and reads 8 bytes past a null pointer: "page fault on read access to
 0000000000000008" in IoCreateDevice, on a busy machine now and then.
 
 This script waits for each new winedevice.exe, writes a two-byte spin over the first
-instruction of its wine_ntoskrnl_main_loop (through /proc/PID/mem, as root), and after
-HOLD seconds puts the instruction back: the service thread is held where a busy
-scheduler may leave it, and nothing else in Wine is changed.
+instruction of its wine_ntoskrnl_main_loop (through /proc/PID/mem, as root), and puts the
+instruction back once the host has lost: a host that maps wineusb.sys or winebus.sys is
+held until Wine's debugger starts for the fault (however long a busy machine takes to get
+there), one that maps other drivers for HOLD seconds after the first, one that maps none
+for LIMIT seconds. The service thread is held where a busy scheduler may leave it;
+nothing else in Wine is changed.
 
 usage: wine_driver_host_race.py HOLD_SECONDS WATCH_SECONDS WINEPREFIX
 Only driver hosts of that prefix are held, whatever other Wines run beside it.
-Prints one line per process held and released; on SIGTERM it releases all and ends.
+Prints a line per process held, per driver it maps, per debugger and per release; on
+SIGTERM it releases all and ends.
 """
 import os
 import re
@@ -26,6 +30,8 @@ import sys
 import time
 
 SPIN = b"\xeb\xfe"  # jmp to itself
+LIMIT = 60  # seconds a host is held at most
+ROOT_DRIVERS = {"wineusb.sys", "winebus.sys"}  # they create root devices: they fault
 
 
 def export_rva(path, name):
@@ -70,16 +76,37 @@ def release(pid, at, first):
         print(f"winedevice.exe (pid {pid}) ended while held", flush=True)
 
 
-def hold_new(pid, rvas, prefix):
-    """Holds winedevice.exe PID once ntoskrnl is mapped: (address, first bytes), or
-    None if it is not ready, not a driver host, or gone."""
+def wine_process(pid, prefix, others):
+    """The name of PID if it is a driver host or debugger of the Wine prefix, else None.
+    PIDs of other environments are added to others and not read again: a process of the
+    prefix is forked from one, so its environment names the prefix before it is exec'd."""
+    if pid in others:
+        return None
     try:
-        with open(f"/proc/{pid}/comm") as f:
-            if f.read().strip() != "winedevice.exe":
-                return None
         with open(f"/proc/{pid}/environ", "rb") as f:
             if b"WINEPREFIX=" + prefix not in f.read().split(b"\0"):
+                others.add(pid)
                 return None
+        with open(f"/proc/{pid}/comm") as f:
+            name = f.read().strip()
+        return name if name in ("winedevice.exe", "winedbg.exe") else None
+    except OSError:
+        return None
+
+
+def drivers(pid):
+    """The drivers (.sys) PID has mapped."""
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return set(re.findall(r"([^/\s]+\.sys)$", f.read(), re.M))
+    except OSError:
+        return set()
+
+
+def hold_new(pid, rvas):
+    """Holds winedevice.exe PID once ntoskrnl is mapped: (address, first bytes), or
+    None if it is not ready or gone."""
+    try:
         with open(f"/proc/{pid}/maps") as f:
             m = re.search(r"^([0-9a-f]+)-\S+ \S+ 0+ \S+ \d+ +(\S*/ntoskrnl\.exe)$",
                           f.read(), re.M)
@@ -103,32 +130,64 @@ def hold_new(pid, rvas, prefix):
 def main():
     hold, watch = float(sys.argv[1]), float(sys.argv[2])
     prefix = os.fsencode(sys.argv[3])
-    seen, held, rvas = set(), [], {}
+    seen, others, held, rvas = set(), set(), [], {}
+    debugger = None  # when Wine's debugger last started for a fault
     end = time.monotonic() + watch
     stop = []
-    # Told to stop, it puts back what it holds first: a process left spinning would not end.
+    # Told to stop, it puts back what it holds first: a process left spinning would not
+    # end.
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+    # A host must be caught between mapping ntoskrnl and entering its main loop, a few
+    # milliseconds: on a busy machine this watcher must not wait its turn for a core.
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+    except OSError as e:
+        print(f"no real-time priority ({e.strerror}): a busy machine may make it late",
+              flush=True)
     print("watching for winedevice.exe", flush=True)
+
+    def due(h, now):
+        if h["drivers"] & ROOT_DRIVERS and debugger and debugger > h["since"]:
+            return True  # its fault, or one since it was held
+        if h["drivers"] and not h["drivers"] & ROOT_DRIVERS:
+            return now - h["driven"] >= hold
+        return now - h["since"] >= LIMIT
+
     while time.monotonic() < end and not stop:
         for pid in os.listdir("/proc"):
             if not pid.isdigit() or pid in seen:
                 continue
+            name = wine_process(pid, prefix, others)
+            if name == "winedbg.exe":
+                seen.add(pid)
+                debugger = time.monotonic()
+                print(f"Wine's debugger started (pid {pid})", flush=True)
+                continue
             try:
-                got = hold_new(pid, rvas, prefix)
+                got = name and hold_new(pid, rvas)
             except ValueError as e:
                 sys.exit(f"wine_driver_host_race: {e}")
             if got:
                 seen.add(pid)
                 if got[1] != SPIN:
-                    held.append((pid, got[0], got[1], time.monotonic()))
-                    print(f"held winedevice.exe (pid {pid}) at {got[0]:#x}", flush=True)
-        for h in [h for h in held if time.monotonic() - h[3] >= hold]:
+                    held.append(dict(pid=pid, at=got[0], first=got[1],
+                                     since=time.monotonic(), drivers=set()))
+                    late = drivers(pid) and " too late: it had begun loading drivers"
+                    print(f"held winedevice.exe (pid {pid}) at {got[0]:#x}{late or ''}",
+                          flush=True)
+        now = time.monotonic()
+        for h in held:
+            for d in sorted(drivers(h["pid"]) - h["drivers"]):
+                print(f"winedevice.exe (pid {h['pid']}) mapped {d}"
+                      f" {now - h['since']:.1f} s after it was held", flush=True)
+                h["driven"] = h.get("driven", now)
+                h["drivers"].add(d)
+        for h in [h for h in held if due(h, now)]:
             held.remove(h)
-            release(*h[:3])
+            release(h["pid"], h["at"], h["first"])
         time.sleep(0.001)
     for h in held:
-        release(*h[:3])
-
+        release(h["pid"], h["at"], h["first"])
 
 if __name__ == "__main__":
     main()
