@@ -66,27 +66,27 @@ def export_rva(path, name):
     raise ValueError(f"{path}: exports no {name.decode()}")
 
 
-def release(pid, at, first):
+def release(h):
     try:
-        with open(f"/proc/{pid}/mem", "r+b", buffering=0) as mem:
-            mem.seek(at)
-            mem.write(first)
-        print(f"released winedevice.exe (pid {pid})", flush=True)
+        with open(f"/proc/{h['pid']}/mem", "r+b", buffering=0) as mem:
+            mem.seek(h["at"])
+            mem.write(h["first"])
+        print(f"released winedevice.exe (pid {h['pid']})", flush=True)
     except OSError:
-        print(f"winedevice.exe (pid {pid}) ended while held", flush=True)
+        print(f"winedevice.exe (pid {h['pid']}) ended while held", flush=True)
 
 
-def wine_process(pid, prefix, others):
+def wine_process(pid, prefix, seen):
     """The name of PID if it is a driver host or debugger of the Wine prefix, else None.
-    PIDs of other environments are added to others and not read again: a process of the
+    PIDs of other environments are added to seen, not to be read again: a process of the
     prefix is forked from one, so its environment names the prefix before it is exec'd."""
-    if pid in others:
-        return None
     try:
         with open(f"/proc/{pid}/environ", "rb") as f:
-            if b"WINEPREFIX=" + prefix not in f.read().split(b"\0"):
-                others.add(pid)
-                return None
+            env = f.read()
+        if b"WINEPREFIX=" + prefix not in env.split(b"\0"):
+            if env:  # empty while the process is exec'd or ends: read it again
+                seen.add(pid)
+            return None
         with open(f"/proc/{pid}/comm") as f:
             name = f.read().strip()
         return name if name in ("winedevice.exe", "winedbg.exe") else None
@@ -130,12 +130,11 @@ def hold_new(pid, rvas):
 def main():
     hold, watch = float(sys.argv[1]), float(sys.argv[2])
     prefix = os.fsencode(sys.argv[3])
-    seen, others, held, rvas = set(), set(), [], {}
+    seen, held, rvas = set(), [], {}  # seen: PIDs held, debuggers, other prefixes
     debugger = None  # when Wine's debugger last started for a fault
     end = time.monotonic() + watch
     stop = []
-    # Told to stop, it puts back what it holds first: a process left spinning would not
-    # end.
+    # Told to stop, it puts back what it holds first: a held process would not end.
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     # A host must be caught between mapping ntoskrnl and entering its main loop, a few
     # milliseconds: on a busy machine this watcher must not wait its turn for a core.
@@ -147,9 +146,10 @@ def main():
     print("watching for winedevice.exe", flush=True)
 
     def due(h, now):
-        if h["drivers"] & ROOT_DRIVERS and debugger and debugger > h["since"]:
-            return True  # its fault, or one since it was held
-        if h["drivers"] and not h["drivers"] & ROOT_DRIVERS:
+        if h["drivers"] & ROOT_DRIVERS:
+            if debugger and debugger > h["since"]:
+                return True  # its fault, or one since it was held
+        elif h["drivers"]:
             return now - h["driven"] >= hold
         return now - h["since"] >= LIMIT
 
@@ -157,7 +157,7 @@ def main():
         for pid in os.listdir("/proc"):
             if not pid.isdigit() or pid in seen:
                 continue
-            name = wine_process(pid, prefix, others)
+            name = wine_process(pid, prefix, seen)
             if name == "winedbg.exe":
                 seen.add(pid)
                 debugger = time.monotonic()
@@ -184,10 +184,11 @@ def main():
                 h["drivers"].add(d)
         for h in [h for h in held if due(h, now)]:
             held.remove(h)
-            release(h["pid"], h["at"], h["first"])
+            release(h)
         time.sleep(0.001)
     for h in held:
-        release(h["pid"], h["at"], h["first"])
+        release(h)
+
 
 if __name__ == "__main__":
     main()
