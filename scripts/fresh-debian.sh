@@ -125,11 +125,16 @@ exec 3>"$root/tmp/displayfd"
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
+# As long as a busy machine may take to start it, the tests' deadline for a window.
 i=0
-until [ -s "$root/tmp/displayfd" ] || [ $i -ge 100 ]; do
+until [ -s "$root/tmp/displayfd" ] || [ $i -ge 900 ]; do
    sleep 0.1
    i=$((i + 1))
 done
+[ -s "$root/tmp/displayfd" ] || {
+   echo "fresh-debian.sh: Xvfb did not start within 90 s" >&2
+   exit 1
+}
 display=":$(cat "$root/tmp/displayfd")"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 mounted="/tmp/.X11-unix $mounted"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Shows Wine's driver host (winedevice.exe) fault at start-up without the editor: a fresh
-# Wine prefix, started cold with Wine's own cmd.exe, while tests/wine_driver_host_race.py
+# Wine prefix, started cold with Wine's own cmd.exe, while scripts/wine_driver_host_race.py
 # holds the driver host's service thread as a busy scheduler may. Prints Wine's notice,
 # the debugger's report (the fault, the backtrace, the faulting process) and says whether
 # the fault came. Needs root (it writes into the driver host's memory) and Wine.
@@ -30,7 +30,7 @@ wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debu
 "$server" -w
 
 echo "== Wine started cold with its own cmd.exe, the driver hosts' service threads held"
-python3 "$top/tests/wine_driver_host_race.py" 3 120 "$WINEPREFIX" >"$work/race.log" 2>&1 &
+python3 "$top/scripts/wine_driver_host_race.py" 3 120 "$WINEPREFIX" >"$work/race.log" 2>&1 &
 race=$!
 until grep -q watching "$work/race.log" 2>/dev/null; do sleep 0.1; done
 wine cmd /c "ping -n 3 127.0.0.1 >nul" >"$work/wine.log" 2>&1 || true

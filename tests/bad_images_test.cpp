@@ -197,10 +197,7 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
    EXPECT_EQ(box != 0, b.refused && read_by_editor)
        << (box ? "refused" : "read") << "; " << xh_stderr(prog);
    if (box) { // the library's message box: dismiss it
-      xh_focus(box);
-      xh_key("Return", true);
-      xh_key("Return", false);
-      EXPECT_EQ(xh_wait_exit(prog, XH_ANSWER_SECONDS), 1) << xh_stderr(prog);
+      EXPECT_EQ(we_dismiss(prog, box, XH_ANSWER_SECONDS), 1) << xh_stderr(prog);
       EXPECT_NE(xh_stderr(prog).find(std::string("\"") + image + "\""), std::string::npos)
           << xh_stderr(prog);
    } else if (editor) { // the library read it: the editor runs and Esc ends it

@@ -7,7 +7,8 @@
  * runs lies above, as on Windows. On request (HIGHMEM_LOOK, below) the committed private
  * memory of both halves is reported: memory committed below 4 GB outside what the system
  * made with the process, or none above, is a failure of the run (status 100). Otherwise
- * the program's own exit status is returned.
+ * the program's own exit status is returned. For the tests of crash reports, the program
+ * can be made to fault on request (HIGHMEM_FAULT, below).
  *
  * usage: highmem.exe PROGRAM.EXE [ARGUMENTS...]   (a Windows path)
  */
@@ -135,8 +136,20 @@ int main(void)
     * HIGHMEM_LOOK appears (a test makes it once the program is running), and the file
     * is removed when the report is out. */
    const char *look = getenv("HIGHMEM_LOOK");
+   /* When the file named by HIGHMEM_FAULT appears, a thread of the program's own starts
+    * at address 8 and faults there, as a call through a null pointer's field would: a
+    * crash of the program's process that the program itself has no part in. */
+   const char *fault = getenv("HIGHMEM_FAULT");
    int failed = 0;
    while (WaitForSingleObject(pi.hProcess, POLL_MS) == WAIT_TIMEOUT) {
+      if (fault && GetFileAttributesA(fault) != INVALID_FILE_ATTRIBUTES) {
+         if (!CreateRemoteThread(pi.hProcess, NULL, 0,
+                                 (LPTHREAD_START_ROUTINE)(ULONG_PTR)8, NULL, 0, NULL))
+            fprintf(stderr, "highmem: cannot start the faulting thread (error %lu)\n",
+                    GetLastError());
+         DeleteFileA(fault);
+         fault = NULL;
+      }
       if (!look || GetFileAttributesA(look) == INVALID_FILE_ATTRIBUTES)
          continue;
       committed(pi.hProcess, 0, &low, &high);

@@ -184,6 +184,19 @@ int we_icon_mismatches(Window win)
    return bad;
 }
 
+int we_dismiss(xh_program &p, Window box, double seconds)
+{
+   xh_wait_until(
+       [&] {
+          xh_focus(box);
+          xh_key("Return", true);
+          xh_key("Return", false);
+          return xh_wait_exit(p, 0.5) != -1;
+       },
+       seconds);
+   return xh_wait_exit(p, 0);
+}
+
 int we_quit(xh_program &p, double seconds)
 {
    xh_key("Escape", true);

@@ -41,6 +41,11 @@ bool we_point(Window win, int x, int y, double seconds = XH_ANSWER_SECONDS);
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want,
                    double seconds = XH_ANSWER_SECONDS);
 
+// Presses Return in the program's message box until the program ends: a box that has just
+// appeared may not take the key yet. The exit status, or -1 if it still runs after that
+// many seconds.
+int we_dismiss(xh_program &p, Window box, double seconds);
+
 // Holds Esc until the program ends (its loop looks at the key once a frame), then lets
 // go; the exit status, or -1 if it is still running after that many seconds.
 int we_quit(xh_program &p, double seconds);

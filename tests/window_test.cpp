@@ -3,6 +3,7 @@
 // random input, a tile saved by GIMP, and what it says when an image or the display is
 // missing.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "window_expect.h"
@@ -10,7 +11,6 @@
 
 #include <X11/Xutil.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +30,15 @@ const char *const TITLE = "tilemap-editor";
 std::string readout(const char *name, int value)
 {
    return std::string(name) + " : " + std::to_string(value);
+}
+
+// A crash of the program's own processes fails the test; one of another process is
+// printed and says nothing about the program, whose checks judge it. Under Wine a crash
+// report tells which; a Linux program's crash is its exit status.
+void expect_no_program_fault()
+{
+   std::string faults = xh_program_faults();
+   EXPECT_TRUE(faults.empty()) << faults;
 }
 
 struct Program : ::testing::Test {
@@ -67,16 +76,8 @@ struct Program : ::testing::Test {
          xh_save_png(xh_grab(win), name);
          std::printf("window saved to %s\n", name.c_str());
       }
-#ifdef WINE_DIR
-      // A fault of the program fails the test, even one after its checks; one of Wine's
-      // own processes says nothing about the program, whose checks passed or failed.
-      for (const xh_fault &f : xh_faults())
-         if (f.ours)
-            ADD_FAILURE() << "the program faulted: " << f.process << ": " << f.what;
-         else
-            std::printf("Wine's own %s faulted, not the program: %s\n", f.process.c_str(),
-                        f.what.c_str());
-#endif
+      // A fault of the program fails the test, even one after its checks.
+      expect_no_program_fault();
       xh_kill(prog);
       for (BITMAP *b : {top, left, right, crosshair})
          destroy_bitmap(b);
@@ -292,62 +293,70 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    xh_kill(prog);
 }
 
-// Now and then, on a busy machine, Wine's driver host (winedevice.exe) faults as Wine
-// starts, in IoCreateDevice: a race inside Wine, between the thread that reports the
-// service running and goes on to make the PnP manager, and the loading of drivers that
-// the report lets begin. Held where a busy scheduler may leave it, the first thread loses
-// every time (tests/wine_driver_host_race.py): the program still opens, draws and ends
-// with status 0, and the fault is named as Wine's, in Wine's process.
-TEST(WineFault, DriverHostRaceIsWinesAndTheProgramRunsOn)
+// Another Windows process of the prefix faults while the program starts (a helper that
+// reads address 8): its crash report names it as not the program's, and the program,
+// judged by its own checks alone, opens, paints and ends with status 0.
+TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
 {
-   if (geteuid() != 0)
-      GTEST_SKIP() << "holding Wine's driver host writes into its memory: run as root";
-   xh_display(); // Wine's processes from an earlier test end first
-   xh_program race = xh_launch(
-       "python3", ".", {},
-       {SOURCE_DIR "/tests/wine_driver_host_race.py", "3", "300", WINE_DIR "/prefix"});
-   ASSERT_TRUE(xh_wait_until(
-       [&] { return xh_stderr(race).find("watching") != std::string::npos; },
-       XH_ANSWER_SECONDS))
-       << "the race script did not start: " << xh_stderr(race);
-   // However the test ends, the script is told to stop: it lets go of what it holds.
-   struct stop {
-      xh_program &p;
-      ~stop()
-      {
-         if (xh_wait_exit(p, 0) == -1)
-            kill(p.pid, SIGTERM);
-         xh_wait_exit(p, XH_ANSWER_SECONDS);
-         xh_kill(p);
-      }
-   } stop_race{race};
+   BITMAP *top = we_image("gfx/tiles/testtop.bmp");
    xh_program prog = xh_launch_editor(xh_editor_dir());
+   xh_program other = xh_launch_windows(READS_ADDRESS_8_EXE, ".");
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << "no window; crash: " << xh_crash(prog) << "\n"
                       << xh_stderr(prog);
-   EXPECT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
+   ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    xh_focus(win);
+   EXPECT_TRUE(we_click_cell(win, 4, 4, Button1, top));
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+   EXPECT_NE(xh_wait_exit(other, XH_START_SECONDS), -1) << "the helper never ended";
    // The debugger's report comes once it has looked the crashed process over.
-   EXPECT_TRUE(xh_wait_until([] { return !xh_faults(0).empty(); }, XH_ANSWER_SECONDS))
-       << "no crash report; the race script: " << xh_stderr(race)
-       << "\nthe program: " << xh_stderr(prog);
-   for (const xh_fault &f : xh_faults()) {
-      EXPECT_EQ(f.process, "winedevice.exe") << f.what;
-      EXPECT_FALSE(f.ours) << f.process << ": " << f.what;
-      // Where the debugger caught the fault (not always), its backtrace starts there.
-      if (f.what.find("; ") != std::string::npos) {
-         EXPECT_NE(f.what.find("IoCreateDevice"), std::string::npos) << f.what;
-      }
-   }
-   // Wine's own notice, whatever the debugger caught: 8 bytes past a null pointer.
-   EXPECT_NE(xh_stderr(prog).find("page fault on read access to 0000000000000008"),
+   std::vector<xh_fault> faults;
+   EXPECT_TRUE(
+       xh_wait_until([&] { return !(faults = xh_faults(0)).empty(); }, XH_START_SECONDS))
+       << "no crash report; the helper: " << xh_stderr(other);
+   faults = xh_faults();
+   ASSERT_EQ(faults.size(), 1u);
+   EXPECT_EQ(faults[0].process, "reads_address_8.exe");
+   EXPECT_FALSE(faults[0].ours);
+   EXPECT_NE(faults[0].what.find("page fault on read access to 0x0000000000000008"),
              std::string::npos)
-       << xh_stderr(prog);
-   kill(race.pid, SIGTERM);
-   EXPECT_EQ(xh_wait_exit(race, XH_ANSWER_SECONDS), 0) << xh_stderr(race);
-   EXPECT_NE(xh_stderr(race).find("held winedevice.exe"), std::string::npos)
-       << xh_stderr(race);
+       << faults[0].what;
+   expect_no_program_fault();
+   xh_kill(other);
+   xh_kill(prog);
+   destroy_bitmap(top);
+}
+
+// The program's own process faults after its first frame (its launcher starts a thread
+// in it at address 8): the report names the program, and the check that ends every window
+// test fails with that report.
+TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
+{
+   fs::path ask =
+       fs::temp_directory_path() / ("highmem-fault-" + std::to_string(getpid()));
+   xh_program prog = xh_launch_editor(xh_editor_dir(),
+                                      {"HIGHMEM_FAULT=" + xh_windows_path(ask.string())});
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
+   std::ofstream(ask.string()).put('\n');
+   EXPECT_TRUE(xh_wait_until(
+       [] {
+          for (const xh_fault &f : xh_faults(0))
+             if (f.process == "tilemap-editor.exe")
+                return true;
+          return false;
+       },
+       XH_START_SECONDS))
+       << "no crash report of the program; " << xh_stderr(prog);
+   std::vector<xh_fault> faults = xh_faults();
+   ASSERT_EQ(faults.size(), 1u);
+   EXPECT_TRUE(faults[0].ours);
+   EXPECT_NE(faults[0].what.find("page fault"), std::string::npos) << faults[0].what;
+   EXPECT_NONFATAL_FAILURE(expect_no_program_fault(),
+                           "the program faulted: tilemap-editor.exe (the program's)");
+   EXPECT_NE(xh_wait_exit(prog, XH_ANSWER_SECONDS), 0) << "ended well after its fault";
+   fs::remove(ask);
    xh_kill(prog);
 }
 #endif
@@ -442,17 +451,8 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
       // The library shows the message in a box with an OK button.
       Window box = xh_wait_message_box(prog, XH_START_SECONDS);
       EXPECT_NE(box, 0u) << missing << ": no message box";
-      // A box that has just appeared may not take the key yet: press again until it
-      // goes.
-      int status = -1;
-      for (int tries = 0; box && status == -1 && tries < 5; tries++) {
-         xh_focus(box);
-         xh_key("Return", true);
-         xh_key("Return", false);
-         status = xh_wait_exit(prog, 2);
-      }
-      if (status == -1)
-         status = xh_wait_exit(prog, XH_ANSWER_SECONDS);
+      int status = box ? we_dismiss(prog, box, XH_ANSWER_SECONDS)
+                       : xh_wait_exit(prog, XH_ANSWER_SECONDS);
       EXPECT_EQ(status, 1) << missing << ": " << xh_stderr(prog);
       std::string err = xh_stderr(prog);
       EXPECT_NE(err.find(std::string("\"") + missing + "\": no such file"),

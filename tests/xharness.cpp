@@ -211,15 +211,26 @@ xh_program xh_launch(const std::string &exe, const std::string &cwd,
    return p;
 }
 
-xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::string> &env)
-{
 #ifdef WINE_DIR
+xh_program xh_launch_windows(const std::string &exe, const std::string &cwd,
+                             const std::vector<std::string> &env,
+                             const std::vector<std::string> &args)
+{
    std::vector<std::string> wine_env = {WINE_PREFIX, WINE_SERVER, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml="};
    wine_env.insert(wine_env.end(), env.begin(), env.end());
+   std::vector<std::string> wine_args = {exe};
+   wine_args.insert(wine_args.end(), args.begin(), args.end());
+   return xh_launch("wine", cwd, wine_env, wine_args);
+}
+#endif
+
+xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::string> &env)
+{
+#ifdef WINE_DIR
    unlink(WINE_CRASHES);
    // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows.
-   return xh_launch("wine", cwd, wine_env, {HIGHMEM_EXE, xh_windows_path(WINE_EXE)});
+   return xh_launch_windows(HIGHMEM_EXE, cwd, env, {xh_windows_path(WINE_EXE)});
 #elif defined(TILEMAP_EMULATOR)
    // A program built for another architecture, started through its emulator.
    std::vector<std::string> words;
@@ -450,8 +461,7 @@ std::string xh_crash(const xh_program &p)
 #ifdef WINE_DIR
    for (const xh_fault &f : xh_faults())
       crash += (crash.empty() ? "" : "\n") + f.process +
-               (f.ours ? " (the program's)" : " (Wine's own, not the program)") + ": " +
-               f.what;
+               (f.ours ? " (the program's)" : " (not the program's)") + ": " + f.what;
 #endif
    // Wine's one-line notice, in case no report came.
    std::istringstream out(xh_stderr(p));
@@ -459,6 +469,21 @@ std::string xh_crash(const xh_program &p)
       if (line.find("Unhandled") != std::string::npos)
          crash = line;
    return crash;
+}
+
+std::string xh_program_faults()
+{
+   std::string faults;
+#ifdef WINE_DIR
+   for (const xh_fault &f : xh_faults())
+      if (f.ours)
+         faults +=
+             "the program faulted: " + f.process + " (the program's): " + f.what + "\n";
+      else
+         std::printf("%s faulted, not the program: %s\n", f.process.c_str(),
+                     f.what.c_str());
+#endif
+   return faults;
 }
 
 xh_image xh_grab(Window win)

@@ -52,6 +52,11 @@ Window xh_find_window(const char *name);
 xh_program xh_launch_editor(const std::string &cwd,
                             const std::vector<std::string> &env = {});
 #ifdef WINE_DIR
+// A Windows program (its Windows path) started under Wine in the tests' prefix, as the
+// editor is; a crash report it causes goes where the editor's do.
+xh_program xh_launch_windows(const std::string &exe, const std::string &cwd,
+                             const std::vector<std::string> &env = {},
+                             const std::vector<std::string> &args = {});
 // The Windows name of a file of this machine, as Wine's drive Z: (the root) shows it.
 std::string xh_windows_path(const std::string &path);
 #endif
@@ -67,12 +72,13 @@ int xh_wait_exit(xh_program &p, double seconds);
 void xh_kill(xh_program &p);
 std::string xh_stderr(const xh_program &p);
 #ifdef WINE_DIR
-// A crash Wine's debugger reported since the program started, in the program's processes
-// or in Wine's own, which start with it (winedevice.exe, services.exe, ...).
+// A crash Wine's debugger reported since the editor started, in the editor's processes
+// or in any other Windows process of the prefix: Wine's own, which start with it
+// (winedevice.exe, services.exe, ...), or one a test started beside it.
 struct xh_fault {
    std::string process; // the faulting process, e.g. "winedevice.exe"
    std::string what;    // the fault and the top frame, as the debugger names them
-   bool ours;           // the program or its launcher, not a process of Wine's own
+   bool ours;           // the editor or its launcher, not another process
 };
 // The reports so far; one still being written is waited for up to seconds. A fault whose
 // process is not named comes with process "" and ours set.
@@ -81,6 +87,10 @@ std::vector<xh_fault> xh_faults(double seconds = XH_ANSWER_SECONDS);
 // What crashed while the program ran, and whose it was: for a Windows program, each
 // faulting process, its fault, module and function; "" if nothing crashed.
 std::string xh_crash(const xh_program &p);
+// The faults of the editor's own processes, one line each ("" if none), that fail the
+// test that started it; the faults of other processes are printed, as they say nothing
+// about the editor. Always "" for a Linux program, whose crash is its exit status.
+std::string xh_program_faults();
 
 // Polls cond every few milliseconds until it holds or the deadline passes.
 bool xh_wait_until(const std::function<bool()> &cond, double seconds);
