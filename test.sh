@@ -53,7 +53,7 @@ echo "== the Debian package and the Windows program built again elsewhere: the s
 
 echo "== the BMP reader and the library's, fuzzed"
 "$top/scripts/fuzz.sh" replay
-"$top/scripts/fuzz.sh" run 60
+"$top/scripts/fuzz.sh" run 25000
 
 # Sanitizer reports exit with 97..99, never the editor's own 0 or 1.
 export ASAN_OPTIONS="exitcode=99:detect_leaks=1"

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, with the library itself built from source with the same
 # instrumentation (build-fuzz/allegro/).
 #   scripts/fuzz.sh replay        every seed, every kept input and every past crash, once
-#   scripts/fuzz.sh run SECONDS   coverage-guided fuzzing from the corpus, seed 1
+#   scripts/fuzz.sh run RUNS      coverage-guided fuzzing from the corpus: RUNS inputs from
+#                                 seed 1, the same inputs however fast the machine is
 # New inputs go to build-fuzz/found/, crashes to build-fuzz/crashes/. To keep what a run
 # found: build-fuzz/bmp_fuzz -merge=1 tests/fuzz/found build-fuzz/found; a crash, once
 # mended, goes to tests/fuzz/crashes/ and a row of the unit table.
@@ -47,11 +48,11 @@ replay)
    ;;
 run)
    mkdir -p "$out/found" "$out/crashes"
-   "$target" -seed=1 -max_total_time="${2:-60}" -max_len=65536 -timeout=10 \
+   "$target" -seed=1 -runs="${2:-25000}" -max_len=65536 -timeout=10 \
       -artifact_prefix="$out/crashes/" "$out/found" "$corpus" "$tools" "$found"
    ;;
 *)
-   echo "usage: scripts/fuzz.sh replay | run SECONDS" >&2
+   echo "usage: scripts/fuzz.sh replay | run RUNS" >&2
    exit 2
    ;;
 esac
