@@ -24,20 +24,21 @@ if [ -s "$top/build/left-out" ]; then
    esac
 fi
 
-zip=""
+windows=ON
 arch=$(dpkg --print-architecture)
 if left_out windows; then
-   :
+   windows=OFF
 elif [ "$arch" != amd64 ]; then
    echo "== SKIPPED: the Windows build and its tests: they need an x86-64 Wine, and this" \
       "machine is $arch"
+   windows=OFF
 elif [ "${TILEMAP_SKIP_WINDOWS:-0}" = 1 ]; then
    echo "== SKIPPED: the Windows build and its tests under Wine (TILEMAP_SKIP_WINDOWS=1)"
-else
-   "$top/scripts/build-windows.sh"
-   zip="$top/build-win/program/tilemap-editor-0.1.0-win64.zip"
+   windows=OFF
 fi
-cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS_ZIP="$zip" >/dev/null
+# With TILEMAP_WINDOWS on, the build also cross-builds the Windows program, so that the
+# Wine tests run the program of these very sources.
+cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS=$windows >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 (cd "$top/build" && ctest --output-on-failure -j2)
 
@@ -57,9 +58,9 @@ echo "== the BMP reader and the library's, fuzzed"
 
 # Sanitizer reports exit with 97..99, never the editor's own 0 or 1.
 export ASAN_OPTIONS="exitcode=99:detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$top/tests/sanitizers.supp"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=98"
-export TSAN_OPTIONS="suppressions=$top/tests/tsan.supp exitcode=97 halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$top/tests/sanitizers/tsan.supp exitcode=97 halt_on_error=1"
 for sanitizers in address,undefined thread; do
    dir="$top/build-$(echo "$sanitizers" | tr , -)"
    echo "== tests built with -fsanitize=$sanitizers"

@@ -1,7 +1,8 @@
 // Cost of one frame body (clear, editor frame with read-outs and crosshair, present to a
 // 320x230 16-bit bitmap) against the floor of the same bytes cleared and copied; of
-// loading the seven images at start-up, against the library's reader alone; and of
+// loading the game's images at start-up, against the library's reader alone; and of
 // reading every BMP of the test corpora from memory.
+#include "game_images.h"
 #include "globals.h"
 
 #include <benchmark/benchmark.h>
@@ -87,21 +88,13 @@ static void BM_ClearAndCopyFloor(benchmark::State &state)
 }
 BENCHMARK(BM_ClearAndCopyFloor)->Unit(benchmark::kMicrosecond);
 
-static const char *const IMAGES[] = {"gfx/tiles/testtop.bmp",
-                                     "gfx/tiles/testleft.bmp",
-                                     "gfx/tiles/testright.bmp",
-                                     "gfx/tiles/grille.bmp",
-                                     "gfx/hud/crosshair_red_small.bmp",
-                                     "gfx/player/vael_immobile_0degrees.bmp",
-                                     "gfx/player/vael_immobile_0degrees1.bmp"};
-
-// The seven images as start-up loads them: each file read once, checked, read from
+// The images as start-up loads them: each file read once, checked, read from
 // memory.
 static void BM_LoadImagesChecked(benchmark::State &state)
 {
    start_once();
    for (auto _ : state)
-      for (const char *path : IMAGES)
+      for (const char *path : GAME_IMAGES)
          destroy_bitmap(load_image(path));
 }
 BENCHMARK(BM_LoadImagesChecked)->Unit(benchmark::kMicrosecond);
@@ -111,7 +104,7 @@ static void BM_LoadImagesUnchecked(benchmark::State &state)
 {
    start_once();
    for (auto _ : state)
-      for (const char *path : IMAGES)
+      for (const char *path : GAME_IMAGES)
          destroy_bitmap(load_bmp(path, NULL));
 }
 BENCHMARK(BM_LoadImagesUnchecked)->Unit(benchmark::kMicrosecond);
@@ -122,7 +115,7 @@ static void BM_ReadCorpus(benchmark::State &state)
 {
    start_once();
    std::vector<std::vector<unsigned char>> files;
-   for (const char *dir : {"tests/fuzz/corpus", "tests/bmp"})
+   for (const char *dir : {"tests/fuzz/corpus", "tests/data/bmp"})
       for (const auto &entry : std::filesystem::directory_iterator(dir))
          if (entry.path().extension() == ".bmp") {
             std::ifstream in(entry.path(), std::ios::binary);
@@ -183,7 +176,7 @@ int main(int argc, char **argv)
           SCREEN_WIDTH * SCREEN_HEIGHT * 2);
    for (const auto &m : reporter.medians)
       if (m.first.rfind("BM_LoadImages", 0) == 0)
-         printf("%-24s %6.1f us for the seven images\n", m.first.c_str(), m.second);
+         printf("%-24s %6.1f us for the game's images\n", m.first.c_str(), m.second);
       else if (m.first.rfind("BM_ReadCorpus", 0) == 0)
          printf("%-24s %6.1f us for the corpus\n", m.first.c_str(), m.second);
    benchmark::Shutdown();

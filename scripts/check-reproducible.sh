@@ -1,12 +1,10 @@
 #!/bin/sh
-# Builds the Debian package and the Windows program a second time, from a clone of this
-# commit in another folder, and compares them byte for byte with the ones built in this
-# tree (build/, build-win/, as ./test.sh leaves them). A file that differs is named and,
-# where diffoscope is installed, shown. Uncommitted changes are not in the clone.
+# Builds the Debian package and the Windows program a second time, in another folder, from
+# the same sources as this tree (the files git tracks or would add, changed or not), and
+# compares them byte for byte with the ones built here (build/, build-win/, as ./test.sh
+# leaves them). A file that differs is named and, where diffoscope is installed, shown.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-[ -z "$(git -C "$top" status --porcelain)" ] ||
-   echo "note: uncommitted changes here; the second build is of the last commit only"
 
 other=$(mktemp -d /tmp/tilemap-second-build-XXXXXX)
 trap 'rm -rf "$other"' EXIT
@@ -16,18 +14,26 @@ package() { # BUILD-FOLDER: its Debian package, quietly unless cpack fails
       exit 1
    }
 }
+# Every time in both is the last commit's, as a package made here takes it; the copy has
+# no history to take it from.
+SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 package "$top/build"
 clone="$other/another/folder/tilemap-editor"
-git clone -q "$top" "$clone"
+mkdir -p "$clone"
+(cd "$top" && git ls-files -z --cached --others --exclude-standard |
+   xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+   tar --null -T - -cf -) | tar -xf - -C "$clone"
 echo "== the second build, in $clone"
 cmake -S "$clone" -B "$clone/build" -DTILEMAP_TESTS=OFF >/dev/null
 cmake --build "$clone/build" -j"$(nproc)" --target tilemap-editor desktop_files >/dev/null
 package "$clone/build"
-if [ -f "$top/build-win/program/tilemap-editor.exe" ]; then
+# The Windows program, where this tree's build makes it (TILEMAP_WINDOWS).
+if grep -q '^TILEMAP_WINDOWS:BOOL=ON$' "$top/build/CMakeCache.txt"; then
    TILEMAP_CACHE="$top/.cache" "$clone/scripts/build-windows.sh" >/dev/null
    windows="build-win/program/tilemap-editor.exe build-win/program/tilemap-editor-0.1.0-win64.zip"
 else
-   echo "== SKIPPED: the Windows program (not built here)"
+   echo "== SKIPPED: the Windows program (build/ does not build it)"
    windows=""
 fi
 

@@ -34,8 +34,8 @@ clang++ -std=c++17 $flags -fsanitize=fuzzer -I"$prefix/include" -I"$top/src" \
    -DDEBUGMODE "$top/tests/fuzz/bmp_fuzz.cpp" "$top/src/bmpfile.cpp" -o "$target" \
    "$prefix/lib/liballeg-debug.a" -lm -lpthread -ldl
 
-corpus="$top/tests/fuzz/corpus"  # the seeds (scripts/make-bmp-corpus.sh)
-tools="$top/tests/bmp"           # more seeds: files as image tools write them
+corpus="$top/tests/fuzz/corpus"  # the seeds (tests/fuzz/make-corpus.sh)
+tools="$top/tests/data/bmp"          # more seeds: files as image tools write them
 found="$top/tests/fuzz/found"    # what fuzzing added to them, merged to a minimal set
 crashers="$top/tests/fuzz/crashes" # each input that once crashed the target, kept
 mkdir -p "$crashers"
@@ -43,7 +43,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 case "${1:-replay}" in
 replay)
    echo "== replaying $(($(ls "$corpus" "$tools"/*.bmp "$found" | wc -l))) corpus files" \
-      "and $(ls "$crashers" | wc -l) past crashes"
+      "and $(find "$crashers" -type f ! -name README.md | wc -l) past crashes"
    "$target" -runs=0 "$corpus" "$tools" "$found" "$crashers"
    ;;
 run)

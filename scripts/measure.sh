@@ -1,6 +1,7 @@
 #!/bin/sh
-# Reproduces every figure in the README's Performance section: the frame-cost benchmark,
-# then the real window in a private Xvfb (pacing, click latency, start-up, memory).
+# Reproduces every figure of docs/performance.md (dated in docs/measurements.md): the
+# frame-cost benchmark, then the real window in a private Xvfb (pacing, click latency,
+# start-up, memory).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --tests >/dev/null

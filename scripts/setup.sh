@@ -19,9 +19,10 @@ part_name() {
    esac
 }
 
-# What building and running the editor needs: a compiler, CMake, the library, and
-# dpkg-buildflags (dpkg-dev) for the distribution's hardening flags.
-packages="g++ cmake make pkg-config liballegro4-dev dpkg-dev"
+# What building and running the editor needs: a compiler, CMake, the library,
+# dpkg-buildflags (dpkg-dev) for the distribution's hardening flags, and libpng for the
+# desktop icon made at build time.
+packages="g++ cmake make pkg-config liballegro4-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
 # box), the package checks and valgrind.
 tests="libgtest-dev xvfb libx11-dev libxtst-dev x11-utils lintian desktop-file-utils
@@ -43,7 +44,7 @@ case "${1:-}" in
       parts="windows arm64"
    fi
    ;;
-# Only the image tools whose files scripts/make-tool-bmps.sh writes, and no build.
+# Only the image tools whose files tests/data/make-tool-bmps.sh writes, and no build.
 --corpus-tools) packages="gimp imagemagick graphicsmagick netpbm python3-pil ffmpeg" ;;
 # Only the CPU load scripts/load-test.sh runs beside the tests, and no build.
 --load-tools) packages="stress-ng" ;;

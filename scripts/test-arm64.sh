@@ -2,7 +2,7 @@
 # The editor cross-built for 64-bit ARM Linux (a Raspberry Pi with Raspberry Pi OS, an
 # arm64 Debian) and tested under user-mode emulation on this x86-64 machine, in build-arm64/:
 #  1. a sysroot of this release's arm64 packages (mmdebstrap, extract only): the C and C++
-#     libraries, X11 with its extensions, GoogleTest;
+#     libraries, X11 with its extensions, GoogleTest, libpng;
 #  2. our Allegro, from the same source and patches as the Windows one, for arm64;
 #  3. the program and its tests, run through qemu-aarch64 (qemu-user): the unit, player,
 #     start-up and bad-image tests, and the window tests against the same kind of private
@@ -18,7 +18,7 @@ toolchain="$top/cmake/aarch64-linux-gnu.cmake"
 # The C++ library of the cross compiler's version: the release decides which it is.
 gcc_major=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
 packages="libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev,libxcursor-dev,libxpm-dev"
-packages="$packages,libxxf86vm-dev,libxtst-dev,libgtest-dev"
+packages="$packages,libxxf86vm-dev,libxtst-dev,libgtest-dev,libpng-dev"
 release=$("$top/scripts/debian-mirror.sh" --suite)
 # Where this machine's apt accepts an archive whose Release file has expired (a frozen
 # copy of testing or unstable, scripts/fresh-debian.sh), so must the sysroot's.
@@ -55,7 +55,7 @@ cmake --build "$out/program" -j"$(nproc)" >/dev/null
 # qemu for each of some three hundred tests would take ten times as long.
 emulate="qemu-aarch64 -L $sysroot"
 cd "$out/program/tests"
-for t in unit_tests player_tests startup_tests bad_images_test window_tests; do
+for t in unit_tests player_tests startup_tests bad_image_tests window_tests; do
    echo "== arm64 $t, under qemu-aarch64"
    $emulate "./$t" --gtest_brief=1
 done
@@ -65,5 +65,10 @@ done
 echo "== the arm64 editor's frames against the x86-64 editor's"
 "$top/build/tests/screenshot" "$out/x86-64.png"
 $emulate ./screenshot "$out/arm64.png"
-cmp "$out/x86-64.png" "$out/arm64.png"
+# The pixels, read back with Pillow: each side's libpng may pack them differently.
+python3 -c 'import sys
+from PIL import Image, ImageChops
+a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:])
+sys.exit(a.size != b.size or ImageChops.difference(a, b).getbbox() is not None)' \
+   "$out/x86-64.png" "$out/arm64.png"
 echo "the same scene, pixel for pixel"

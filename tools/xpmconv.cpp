@@ -1,6 +1,15 @@
 // Turns one of the hand-edited XPM pictures under art/ into the file the program or the
-// Windows build reads: a 24-bit BMP (transparent pixels become bright pink) or a
-// 256-colour ICO.
+// Windows build reads: a 24-bit BMP (transparent pixels become bright pink), a 256-colour
+// ICO, or the desktop's PNG icon.
+//
+// BMP and ICO are written here byte by byte, not by an image tool, because the results
+// are committed (gfx/, src/icon.ico) and checked byte for byte against art/ on every run
+// of every Debian release tried: a tool's bytes are its own choices and change with its
+// version (ImageMagick's BMP3 writer, told to write the same 24-bit picture, gives the
+// same pixels but its own resolution fields; Debian 12 and 13 carry ImageMagick 6,
+// testing and unstable 7), and the library's own reader takes only the plainest BMP,
+// which the tools do not write by default. PNG, which nothing compares byte for byte,
+// goes through libpng.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +18,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <png.h>
 #include <vector>
-
-#include "png.h"
 
 struct Picture {
    int w = 0, h = 0;
@@ -190,7 +198,7 @@ static std::vector<uint8_t> to_ico(const Picture &p)
    return b;
 }
 
-static std::vector<uint8_t> to_png(const Picture &p)
+static void write_png(const Picture &p, const std::string &out)
 {
    std::vector<uint8_t> rgba;
    for (int y = 0; y < p.h; y++)
@@ -201,7 +209,13 @@ static std::vector<uint8_t> to_png(const Picture &p)
             c = 0;
          rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), alpha});
       }
-   return png_encode(p.w, p.h, 4, rgba);
+   png_image image{};
+   image.version = PNG_IMAGE_VERSION;
+   image.width = p.w;
+   image.height = p.h;
+   image.format = PNG_FORMAT_RGBA;
+   if (!png_image_write_to_file(&image, out.c_str(), 0, rgba.data(), 0, nullptr))
+      fail("cannot write " + out + ": " + image.message);
 }
 
 static bool ends_with(const std::string &s, const char *tail)
@@ -216,9 +230,11 @@ int main(int argc, char **argv)
       fail("usage: xpmconv picture.xpm out.bmp|out.ico|out.png");
    Picture p = read_xpm(argv[1]);
    std::string out = argv[2];
-   std::vector<uint8_t> bytes = ends_with(out, ".ico")   ? to_ico(p)
-                                : ends_with(out, ".png") ? to_png(p)
-                                                         : to_bmp(p);
+   if (ends_with(out, ".png")) {
+      write_png(p, out);
+      return 0;
+   }
+   std::vector<uint8_t> bytes = ends_with(out, ".ico") ? to_ico(p) : to_bmp(p);
    std::ofstream f(out, std::ios::binary);
    f.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
    if (!f)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes tests/player_walk.txt: a seeded random walk of the player's control step and the
+"""Writes tests/data/player_walk.txt: a seeded random walk of the player's control step and the
 state after each step, worked out here in Python, not with the program's code.
 
 Every single-precision operation is done in double and rounded to binary32, which gives
@@ -9,7 +9,7 @@ place for about 2 % of these angles), so that what is checked is the arithmetic 
 them. Each line:
   keys mouse_b dx0 dy0 ... dx4 dy4 : x y angle ms_X ms_Y mode
 keys: bit 0 up, 1 down, 2 left, 3 right; the mickey pairs are read in turn by the step,
-(0, 0) once used up; the state is in hex floats. Run: tests/player_walk.py > tests/player_walk.txt
+(0, 0) once used up; the state is in hex floats. Run: tests/data/player_walk.py > tests/data/player_walk.txt
 """
 import ctypes
 import math

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: modules_test.sh NM PROGRAM ROUTINE...: each routine is defined in the program.
+# Usage: modules_check.sh NM PROGRAM ROUTINE...: each routine is defined in the program.
 set -eu
 nm=$1 program=$2
 shift 2

@@ -4,6 +4,7 @@
 // with status 0. It never crashes or hangs.
 #include <gtest/gtest.h>
 
+#include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-const char *const IMAGES[] = {
-    "gfx/tiles/testtop.bmp",
-    "gfx/tiles/testleft.bmp",
-    "gfx/tiles/testright.bmp",
-    "gfx/tiles/grille.bmp",
-    "gfx/hud/crosshair_red_small.bmp",
-    "gfx/player/vael_immobile_0degrees.bmp",
-    "gfx/player/vael_immobile_0degrees1.bmp",
-};
 
 std::string read_all(const fs::path &p)
 {
@@ -219,7 +210,7 @@ std::string case_name(const ::testing::TestParamInfo<BadImage::ParamType> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachImage, BadImage,
-                         ::testing::Combine(::testing::ValuesIn(IMAGES),
+                         ::testing::Combine(::testing::ValuesIn(GAME_IMAGES),
                                             ::testing::ValuesIn(BREAKAGES)),
                          case_name);
 

@@ -216,9 +216,9 @@ TEST_F(Program, EscEndsWithStatus0WithinASecond)
 TEST(ProgramMemory, LiesAbove4GB)
 {
    fs::path ask =
-       fs::temp_directory_path() / ("highmem-look-" + std::to_string(getpid()));
+       fs::temp_directory_path() / ("launcher-look-" + std::to_string(getpid()));
    xh_program prog = xh_launch_editor(xh_editor_dir(),
-                                      {"HIGHMEM_LOOK=" + xh_windows_path(ask.string())});
+                                      {"LAUNCHER_LOOK=" + xh_windows_path(ask.string())});
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
@@ -232,19 +232,21 @@ TEST(ProgramMemory, LiesAbove4GB)
    std::string err = xh_stderr(prog);
    unsigned long long reserved = 0, low = 0, high = 0, high0 = 0;
    int first = 0;
-   size_t at = err.find("highmem: reserved"), seen = err.find("highmem: committed");
+   size_t at = err.find("launch_above_4gb: reserved"),
+          seen = err.find("launch_above_4gb: committed");
    ASSERT_TRUE(at != std::string::npos && seen != std::string::npos) << err;
    ASSERT_EQ(std::sscanf(err.c_str() + at,
-                         "highmem: reserved %llu MB below 4 GB; %d allocations",
+                         "launch_above_4gb: reserved %llu MB below 4 GB; %d allocations",
                          &reserved, &first),
              2)
        << err;
    ASSERT_EQ(
-       std::sscanf(err.c_str() + seen,
-                   "highmem: committed while running: %llu KB below 4 GB beyond the "
-                   "allocations made with the process, %llu KB above 4 GB (%llu KB at "
-                   "the start)",
-                   &low, &high, &high0),
+       std::sscanf(
+           err.c_str() + seen,
+           "launch_above_4gb: committed while running: %llu KB below 4 GB beyond the "
+           "allocations made with the process, %llu KB above 4 GB (%llu KB at "
+           "the start)",
+           &low, &high, &high0),
        3)
        << err;
    EXPECT_GT(reserved, 3u << 10) << "most of the low 4 GB should have been free to take";
@@ -257,7 +259,7 @@ TEST(ProgramMemory, LiesAbove4GB)
 // Windows 10 2004 and later wait 15.6 ms for a 1 ms wait unless the process asks for a
 // finer timer resolution: the clock must ask before its first 1 ms wait and give the same
 // resolution back at exit. Wine's relay trace shows the calls, in order (the prefix made
-// by wine_setup.sh lists which).
+// by tests/wine/make_prefix.sh lists which).
 TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
 {
    xh_program prog = xh_launch_editor(xh_editor_dir(), {"WINEDEBUG=+relay"});
@@ -333,9 +335,9 @@ TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
 TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
 {
    fs::path ask =
-       fs::temp_directory_path() / ("highmem-fault-" + std::to_string(getpid()));
-   xh_program prog = xh_launch_editor(xh_editor_dir(),
-                                      {"HIGHMEM_FAULT=" + xh_windows_path(ask.string())});
+       fs::temp_directory_path() / ("launcher-fault-" + std::to_string(getpid()));
+   xh_program prog = xh_launch_editor(
+       xh_editor_dir(), {"LAUNCHER_FAULT=" + xh_windows_path(ask.string())});
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
@@ -478,7 +480,7 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
 // library's own reader refuses), painted as ImageMagick reads the file.
 TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
 {
-   const char *tile = "tests/bmp/gimp-default.bmp";
+   const char *tile = "tests/data/bmp/gimp-default.bmp";
    gfx_without gfx("gfx/tiles/testtop.bmp");
    fs::copy_file(fs::path(SOURCE_DIR) / tile, gfx.dir / "gfx/tiles/testtop.bmp");
    BITMAP *picture = we_image_as_magick_reads(tile);

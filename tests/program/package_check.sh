@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package, checks it with lintian and desktop-file-validate, unpacks it
 # into a scratch folder and starts the unpacked editor through its launcher.
-# Usage: package_test.sh build-folder installed_test-program
+# Usage: package_check.sh BUILD-FOLDER INSTALLED-EDITOR-TEST-PROGRAM
 set -eu
 build=$1
 checker=$2

@@ -90,10 +90,10 @@ TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
 }
 
 // Well-formed files written by outside encoders: ImageMagick's BMP3 files and the two
-// kinds it cannot write made from them (scripts/make-bmp-corpus.sh), each with a file the
+// kinds it cannot write made from them (tests/fuzz/make-corpus.sh), each with a file the
 // installed library reads as the same picture; and files the library cannot read, as
 // GIMP and ImageMagick write them by default and with an encoder's slack
-// (scripts/make-tool-bmps.sh), drawn as ImageMagick reads them.
+// (tests/data/make-tool-bmps.sh), drawn as ImageMagick reads them.
 const struct variant {
    const char *file;    // relative to the source folder
    const char *picture; // the same picture for the library to read, or nullptr
@@ -114,9 +114,9 @@ const struct variant {
     // The installed library cannot read top-down rows where long is 64 bits.
     {"tests/fuzz/corpus/topdown-24bit.bmp", "tests/fuzz/corpus/im-24bit.bmp"},
     {"tests/fuzz/corpus/topdown-bitfields565.bmp", "tests/fuzz/corpus/bitfields565.bmp"},
-    {"tests/bmp/gimp-default.bmp", nullptr},
-    {"tests/bmp/im-default.bmp", nullptr},
-    {"tests/bmp/im-rle8-odd.bmp", nullptr},
+    {"tests/data/bmp/gimp-default.bmp", nullptr},
+    {"tests/data/bmp/im-default.bmp", nullptr},
+    {"tests/data/bmp/im-rle8-odd.bmp", nullptr},
 };
 
 struct WellFormed : ::testing::TestWithParam<variant> {

@@ -2,7 +2,7 @@
 # Unpacks the Windows ZIP into DIR/tilemap-editor and makes a fresh Wine prefix in
 # DIR/prefix, once per test run. WINESERVER: the server's path, which Wine also follows.
 # Wine's debugger writes a report of every crash, of any Wine process, to DIR/crashes.txt.
-#   wine_setup.sh ZIP DIR WINESERVER
+#   make_prefix.sh ZIP DIR WINESERVER
 set -eu
 zip=$1 dir=$2
 export WINESERVER="$3"

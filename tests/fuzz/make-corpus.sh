@@ -6,7 +6,7 @@
 # encoder. (ImageMagick's own BMP3 bit-field files carry no masks, so the bit-field
 # samples are made from its 24-bit file too.) Needs imagemagick and python3; the corpus is committed, so CI needs neither.
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 out="$top/tests/fuzz/corpus"
 mkdir -p "$out"
 cp "$top"/gfx/*/*.bmp "$out/"

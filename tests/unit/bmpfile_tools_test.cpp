@@ -1,7 +1,7 @@
-// BMP files as image tools write them (tests/bmp/, from scripts/make-tool-bmps.sh), each
-// read by the editor and compared, pixel by pixel in 16-bit colour, with an outside
-// decoder's reading (tests/bmp_oracle.py); and the files the library itself reads right
-// read as it reads them.
+// BMP files as image tools write them (tests/data/bmp/, from
+// tests/data/make-tool-bmps.sh), each read by the editor and compared, pixel by pixel in
+// 16-bit colour, with an outside decoder's reading (tests/data/bmp_oracle.py); and the
+// files the library itself reads right read as it reads them.
 #include "allegro_env.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ struct tool_file {
 std::vector<tool_file> tool_files()
 {
    std::vector<tool_file> files;
-   std::ifstream in(std::string(SOURCE_DIR) + "/tests/bmp/oracles.txt");
+   std::ifstream in(std::string(SOURCE_DIR) + "/tests/data/bmp/oracles.txt");
    std::string line;
    while (std::getline(in, line)) {
       std::istringstream fields(line);
@@ -51,7 +51,7 @@ std::vector<tool_file> tool_files()
 bytes decode(const fs::path &file, const std::string &decoder, int *w, int *h)
 {
    std::string command =
-       SOURCE_DIR "/tests/bmp_oracle.py '" + file.string() + "' " + decoder;
+       SOURCE_DIR "/tests/data/bmp_oracle.py '" + file.string() + "' " + decoder;
    FILE *p = popen(command.c_str(), "r");
    bytes out;
    *w = *h = 0;
@@ -71,7 +71,7 @@ struct ToolFile : ::testing::TestWithParam<tool_file> {
 TEST_P(ToolFile, ReadsAsAnOutsideDecoderDoes)
 {
    const tool_file &t = GetParam();
-   fs::path path = fs::path(SOURCE_DIR) / "tests/bmp" / t.file;
+   fs::path path = fs::path(SOURCE_DIR) / "tests/data/bmp" / t.file;
    bytes file = read_file(path);
    ASSERT_FALSE(file.empty()) << path;
    const char *why = nullptr;

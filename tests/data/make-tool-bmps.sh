@@ -1,13 +1,13 @@
 #!/bin/sh
-# Writes tests/bmp/: BMP files as people's image tools write them (GIMP, ImageMagick,
+# Writes tests/data/bmp/: BMP files as people's image tools write them (GIMP, ImageMagick,
 # GraphicsMagick, netpbm, Pillow, ffmpeg), each run as a user would, from three small
 # pictures with odd sizes, many colours, bright pink and transparent parts; and
-# tests/bmp/oracles.txt, which says for each file which outside decoder the tests compare
+# tests/data/bmp/oracles.txt, which says for each file which outside decoder the tests compare
 # the editor's reading with (or none), and whether the file declares alpha. The files are committed,
 # so the tests need none of these tools but the decoders (ImageMagick, Pillow).
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-out="$top/tests/bmp"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out="$top/tests/data/bmp"
 "$top/scripts/setup.sh" --corpus-tools >/dev/null
 im=/usr/bin/convert          # ImageMagick itself, whatever else is on PATH
 python=/usr/bin/python3      # Debian's, which has Pillow

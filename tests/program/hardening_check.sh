@@ -3,7 +3,7 @@
 # (relocations read-only once bound, all bound at start-up), the stack protector and
 # fortified C library calls. Windows (an unstripped .exe, if given): ASLR with high
 # entropy, NX, the stack protector, and no build time stamp.
-# Usage: hardening_test.sh linux-program [windows-program.exe]
+# Usage: hardening_check.sh linux-program [windows-program.exe]
 set -eu
 fail=0
 has() { # WHAT TEXT PATTERN

@@ -212,12 +212,12 @@ TEST_F(Player, SystemPointerTruncatedTowardZero)
 }
 
 // Three thousand seeded random steps, both modes, against the state after each step as
-// tests/player_walk.py works it out. Rounding that differs anywhere (a multiply and an
-// add fused into one, say) shows within a few hundred steps and then only grows.
+// tests/data/player_walk.py works it out. Rounding that differs anywhere (a multiply and
+// an add fused into one, say) shows within a few hundred steps and then only grows.
 TEST_F(Player, LongRandomWalkFollowsTheStepsBitForBit)
 {
-   std::ifstream walk(SOURCE_DIR "/tests/player_walk.txt");
-   ASSERT_TRUE(walk) << "no tests/player_walk.txt";
+   std::ifstream walk(SOURCE_DIR "/tests/data/player_walk.txt");
+   ASSERT_TRUE(walk) << "no tests/data/player_walk.txt";
    int n = 0;
    for (std::string line; std::getline(walk, line); n++) {
       std::istringstream in(line);

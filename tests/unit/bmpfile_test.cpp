@@ -1,6 +1,7 @@
 // The BMP reader: every kind of file the format allows and tools write is read as the
 // picture it holds; what the editor cannot read is refused with a reason.
 #include "allegro_env.h"
+#include "game_images.h"
 
 #include <gtest/gtest.h>
 
@@ -383,11 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Picture, ::testing::ValuesIn(PICTURES),
 // Every image the program ships reads.
 TEST(Check, ReadsTheProgramsOwnImages)
 {
-   for (const char *path :
-        {"gfx/tiles/testtop.bmp", "gfx/tiles/testleft.bmp", "gfx/tiles/testright.bmp",
-         "gfx/tiles/grille.bmp", "gfx/hud/crosshair_red_small.bmp",
-         "gfx/player/vael_immobile_0degrees.bmp",
-         "gfx/player/vael_immobile_0degrees1.bmp"}) {
+   for (const char *path : GAME_IMAGES) {
       std::ifstream in(std::string(SOURCE_DIR) + "/" + path, std::ios::binary);
       bytes file((std::istreambuf_iterator<char>(in)), {});
       ASSERT_FALSE(file.empty()) << path;

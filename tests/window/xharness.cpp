@@ -2,8 +2,6 @@
 // input through XTest, and the window's pixels read back for comparison.
 #include "xharness.h"
 
-#include "png.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <png.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -25,7 +24,8 @@
 static const char WINE_EXE[] = WINE_DIR "/tilemap-editor/tilemap-editor.exe";
 static const char WINE_PREFIX[] = "WINEPREFIX=" WINE_DIR "/prefix";
 static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this one
-// Wine's debugger's report of every crash (tests/wine_setup.sh), emptied at each start.
+// Wine's debugger's report of every crash (tests/wine/make_prefix.sh), emptied at each
+// start.
 static const char WINE_CRASHES[] = WINE_DIR "/crashes.txt";
 static pid_t wm_pid = -1;
 #endif
@@ -230,7 +230,7 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
 #ifdef WINE_DIR
    unlink(WINE_CRASHES);
    // Through the launcher that leaves it only memory above 4 GB, as on 64-bit Windows.
-   return xh_launch_windows(HIGHMEM_EXE, cwd, env, {xh_windows_path(WINE_EXE)});
+   return xh_launch_windows(LAUNCHER_EXE, cwd, env, {xh_windows_path(WINE_EXE)});
 #elif defined(TILEMAP_EMULATOR)
    // A program built for another architecture, started through its emulator.
    std::vector<std::string> words;
@@ -431,7 +431,8 @@ static std::vector<xh_fault> read_faults(bool &finished)
       else if (line.size() > 13 && line.compare(8, 5, " (D) ") == 0) {
          std::string path = line.substr(13);
          f.process = path.substr(path.find_last_of('\\') + 1);
-         f.ours = f.process == "tilemap-editor.exe" || f.process == "highmem.exe";
+         f.ours =
+             f.process == "tilemap-editor.exe" || f.process == "launch_above_4gb.exe";
       } else if (line.rfind("System information:", 0) == 0)
          finished = true;
    }
@@ -543,7 +544,11 @@ void xh_save_png(const xh_image &img, const std::string &path)
    std::vector<uint8_t> rgb;
    for (unsigned c : img.px)
       rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-   std::vector<uint8_t> png = png_encode(img.w, img.h, 3, rgb);
-   std::ofstream(path, std::ios::binary)
-       .write(reinterpret_cast<const char *>(png.data()), png.size());
+   png_image image{};
+   image.version = PNG_IMAGE_VERSION;
+   image.width = img.w;
+   image.height = img.h;
+   image.format = PNG_FORMAT_RGB;
+   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+      throw std::runtime_error("cannot write " + path + ": " + image.message);
 }

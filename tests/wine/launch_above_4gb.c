@@ -4,13 +4,13 @@
  * 64-bit Windows 8 and later give a program marked for high-entropy ASLR its heap,
  * stacks and allocations above 4 GB; older Wines keep them low, where an address cut to
  * 32 bits still works. With the low 4 GB taken, everything the program allocates once it
- * runs lies above, as on Windows. On request (HIGHMEM_LOOK, below) the committed private
+ * runs lies above, as on Windows. On request (LAUNCHER_LOOK, below) the committed private
  * memory of both halves is reported: memory committed below 4 GB outside what the system
  * made with the process, or none above, is a failure of the run (status 100). Otherwise
  * the program's own exit status is returned. For the tests of crash reports, the program
- * can be made to fault on request (HIGHMEM_FAULT, below).
+ * can be made to fault on request (LAUNCHER_FAULT, below).
  *
- * usage: highmem.exe PROGRAM.EXE [ARGUMENTS...]   (a Windows path)
+ * usage: launch_above_4gb.exe PROGRAM.EXE [ARGUMENTS...]   (a Windows path)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,7 +105,7 @@ int main(void)
       rest += wcscspn(rest, L" \t");
    rest += wcsspn(rest, L" \t");
    if (!*rest) {
-      fprintf(stderr, "usage: highmem.exe PROGRAM.EXE [ARGUMENTS...]\n");
+      fprintf(stderr, "usage: launch_above_4gb.exe PROGRAM.EXE [ARGUMENTS...]\n");
       return 2;
    }
 
@@ -119,7 +119,8 @@ int main(void)
    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
    if (!CreateProcessW(NULL, rest, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si,
                        &pi)) {
-      fprintf(stderr, "highmem: cannot start %ls (error %lu)\n", rest, GetLastError());
+      fprintf(stderr, "launch_above_4gb: cannot start %ls (error %lu)\n", rest,
+              GetLastError());
       return 2;
    }
 
@@ -127,25 +128,27 @@ int main(void)
    unsigned long long low, high0, high;
    committed(pi.hProcess, 1, &low, &high0);
    fprintf(stderr,
-           "highmem: reserved %llu MB below 4 GB; %d allocations made with the process\n",
+           "launch_above_4gb: reserved %llu MB below 4 GB; %d allocations made with the "
+           "process\n",
            reserved >> 20, nfirst);
    ResumeThread(pi.hThread);
 
    /* Looking into a running process under Wine interrupts it, and doing so while it
     * exits can hang it: the memory is looked at once, when the file named by
-    * HIGHMEM_LOOK appears (a test makes it once the program is running), and the file
+    * LAUNCHER_LOOK appears (a test makes it once the program is running), and the file
     * is removed when the report is out. */
-   const char *look = getenv("HIGHMEM_LOOK");
-   /* When the file named by HIGHMEM_FAULT appears, a thread of the program's own starts
+   const char *look = getenv("LAUNCHER_LOOK");
+   /* When the file named by LAUNCHER_FAULT appears, a thread of the program's own starts
     * at address 8 and faults there, as a call through a null pointer's field would: a
     * crash of the program's process that the program itself has no part in. */
-   const char *fault = getenv("HIGHMEM_FAULT");
+   const char *fault = getenv("LAUNCHER_FAULT");
    int failed = 0;
    while (WaitForSingleObject(pi.hProcess, POLL_MS) == WAIT_TIMEOUT) {
       if (fault && GetFileAttributesA(fault) != INVALID_FILE_ATTRIBUTES) {
          if (!CreateRemoteThread(pi.hProcess, NULL, 0,
                                  (LPTHREAD_START_ROUTINE)(ULONG_PTR)8, NULL, 0, NULL))
-            fprintf(stderr, "highmem: cannot start the faulting thread (error %lu)\n",
+            fprintf(stderr,
+                    "launch_above_4gb: cannot start the faulting thread (error %lu)\n",
                     GetLastError());
          DeleteFileA(fault);
          fault = NULL;
@@ -153,17 +156,18 @@ int main(void)
       if (!look || GetFileAttributesA(look) == INVALID_FILE_ATTRIBUTES)
          continue;
       committed(pi.hProcess, 0, &low, &high);
-      fprintf(
-          stderr,
-          "highmem: committed while running: %llu KB below 4 GB beyond the allocations "
-          "made with the process, %llu KB above 4 GB (%llu KB at the start)\n",
-          low >> 10, high >> 10, high0 >> 10);
+      fprintf(stderr,
+              "launch_above_4gb: committed while running: %llu KB below 4 GB beyond the "
+              "allocations "
+              "made with the process, %llu KB above 4 GB (%llu KB at the start)\n",
+              low >> 10, high >> 10, high0 >> 10);
       if (low > 0) {
-         fprintf(stderr, "highmem: the program committed memory below 4 GB\n");
+         fprintf(stderr, "launch_above_4gb: the program committed memory below 4 GB\n");
          failed = 1;
       }
       if (high <= high0) {
-         fprintf(stderr, "highmem: the program committed no memory above 4 GB\n");
+         fprintf(stderr,
+                 "launch_above_4gb: the program committed no memory above 4 GB\n");
          failed = 1;
       }
       fflush(stderr);
