@@ -65,8 +65,9 @@ done
 echo "== the arm64 editor's frames against the x86-64 editor's"
 "$top/build/tests/screenshot" "$out/x86-64.png"
 $emulate ./screenshot "$out/arm64.png"
-# The pixels, read back with Pillow: each side's libpng may pack them differently.
-python3 -c 'import sys
+# The pixels, read back with Debian's Python and its Pillow: each side's libpng may pack
+# them differently.
+/usr/bin/python3 -c 'import sys
 from PIL import Image, ImageChops
 a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:])
 sys.exit(a.size != b.size or ImageChops.difference(a, b).getbbox() is not None)' \
