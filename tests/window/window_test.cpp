@@ -295,6 +295,15 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    xh_kill(prog);
 }
 
+// The report of a fault of that process, or nullptr; Wine's own processes may fault too.
+const xh_fault *fault_of(const std::vector<xh_fault> &faults, const std::string &process)
+{
+   for (const xh_fault &f : faults)
+      if (f.process == process)
+         return &f;
+   return nullptr;
+}
+
 // Another Windows process of the prefix faults while the program starts (a helper that
 // reads address 8): its crash report names it as not the program's, and the program,
 // judged by its own checks alone, opens, paints and ends with status 0.
@@ -312,17 +321,17 @@ TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    EXPECT_NE(xh_wait_exit(other, XH_START_SECONDS), -1) << "the helper never ended";
    // The debugger's report comes once it has looked the crashed process over.
-   std::vector<xh_fault> faults;
-   EXPECT_TRUE(
-       xh_wait_until([&] { return !(faults = xh_faults(0)).empty(); }, XH_START_SECONDS))
-       << "no crash report; the helper: " << xh_stderr(other);
-   faults = xh_faults();
-   ASSERT_EQ(faults.size(), 1u);
-   EXPECT_EQ(faults[0].process, "reads_address_8.exe");
-   EXPECT_FALSE(faults[0].ours);
-   EXPECT_NE(faults[0].what.find("page fault on read access to 0x0000000000000008"),
+   EXPECT_TRUE(xh_wait_until(
+       [] { return fault_of(xh_faults(0), "reads_address_8.exe") != nullptr; },
+       XH_START_SECONDS))
+       << "no crash report of the helper: " << xh_stderr(other);
+   std::vector<xh_fault> faults = xh_faults();
+   const xh_fault *helper = fault_of(faults, "reads_address_8.exe");
+   ASSERT_NE(helper, nullptr);
+   EXPECT_FALSE(helper->ours);
+   EXPECT_NE(helper->what.find("page fault on read access to 0x0000000000000008"),
              std::string::npos)
-       << faults[0].what;
+       << helper->what;
    expect_no_program_fault();
    xh_kill(other);
    xh_kill(prog);
@@ -343,21 +352,19 @@ TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    std::ofstream(ask.string()).put('\n');
    EXPECT_TRUE(xh_wait_until(
-       [] {
-          for (const xh_fault &f : xh_faults(0))
-             if (f.process == "tilemap-editor.exe")
-                return true;
-          return false;
-       },
+       [] { return fault_of(xh_faults(0), "tilemap-editor.exe") != nullptr; },
        XH_START_SECONDS))
        << "no crash report of the program; " << xh_stderr(prog);
    std::vector<xh_fault> faults = xh_faults();
-   ASSERT_EQ(faults.size(), 1u);
-   EXPECT_TRUE(faults[0].ours);
-   EXPECT_NE(faults[0].what.find("page fault"), std::string::npos) << faults[0].what;
+   const xh_fault *own = fault_of(faults, "tilemap-editor.exe");
+   ASSERT_NE(own, nullptr);
+   EXPECT_TRUE(own->ours);
+   EXPECT_NE(own->what.find("page fault"), std::string::npos) << own->what;
    EXPECT_NONFATAL_FAILURE(expect_no_program_fault(),
                            "the program faulted: tilemap-editor.exe (the program's)");
-   EXPECT_NE(xh_wait_exit(prog, XH_ANSWER_SECONDS), 0) << "ended well after its fault";
+   int status = xh_wait_exit(prog, XH_START_SECONDS);
+   EXPECT_NE(status, -1) << "still running after its fault";
+   EXPECT_NE(status, 0) << "ended well after its fault";
    fs::remove(ask);
    xh_kill(prog);
 }
