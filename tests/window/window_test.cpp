@@ -157,10 +157,14 @@ TEST_F(Program, ArrowKeysChooseTheKindPainted)
    for (const auto &c : cases) {
       xh_key(c.key, true); // held through the click: the loop polls once a frame
       click_cell(cx, 12, Button1, this->*c.tile);
+      // Off the map before the next key: under Wine the mouse and the keyboard are two
+      // devices, read apart, so the next key could reach a frame that has not yet seen
+      // the button let go, which then paints this cell with the next kind. Once a frame
+      // reports the pointer's next position, every later one has seen the button up.
+      point(300, 220);
       xh_key(c.key, false);
       cx += 3;
    }
-   point(300, 220);
    xh_image img = xh_grab(win);
    EXPECT_EQ(we_sprite_mismatches(img, left, 32, 96), 0);
    EXPECT_EQ(we_sprite_mismatches(img, right, 80, 96), 0);
