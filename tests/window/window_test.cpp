@@ -299,13 +299,19 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    xh_kill(prog);
 }
 
-// The report of a fault of that process, or nullptr; Wine's own processes may fault too.
-const xh_fault *fault_of(const std::vector<xh_fault> &faults, const std::string &process)
+// The debugger's report of a fault of that process, which comes once the debugger has
+// looked the crashed process over; Wine's own processes may fault too. One with no
+// process if none comes.
+xh_fault wait_for_fault_of(const std::string &process)
 {
-   for (const xh_fault &f : faults)
-      if (f.process == process)
-         return &f;
-   return nullptr;
+   auto find = [&](const std::vector<xh_fault> &faults) {
+      for (const xh_fault &f : faults)
+         if (f.process == process)
+            return f;
+      return xh_fault{};
+   };
+   xh_wait_until([&] { return !find(xh_faults(0)).process.empty(); }, XH_START_SECONDS);
+   return find(xh_faults());
 }
 
 // Another Windows process of the prefix faults while the program starts (a helper that
@@ -324,18 +330,13 @@ TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
    EXPECT_TRUE(we_click_cell(win, 4, 4, Button1, top));
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    EXPECT_NE(xh_wait_exit(other, XH_START_SECONDS), -1) << "the helper never ended";
-   // The debugger's report comes once it has looked the crashed process over.
-   EXPECT_TRUE(xh_wait_until(
-       [] { return fault_of(xh_faults(0), "reads_address_8.exe") != nullptr; },
-       XH_START_SECONDS))
+   xh_fault helper = wait_for_fault_of("reads_address_8.exe");
+   ASSERT_FALSE(helper.process.empty())
        << "no crash report of the helper: " << xh_stderr(other);
-   std::vector<xh_fault> faults = xh_faults();
-   const xh_fault *helper = fault_of(faults, "reads_address_8.exe");
-   ASSERT_NE(helper, nullptr);
-   EXPECT_FALSE(helper->ours);
-   EXPECT_NE(helper->what.find("page fault on read access to 0x0000000000000008"),
+   EXPECT_FALSE(helper.ours);
+   EXPECT_NE(helper.what.find("page fault on read access to 0x0000000000000008"),
              std::string::npos)
-       << helper->what;
+       << helper.what;
    expect_no_program_fault();
    xh_kill(other);
    xh_kill(prog);
@@ -355,15 +356,11 @@ TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    std::ofstream(ask.string()).put('\n');
-   EXPECT_TRUE(xh_wait_until(
-       [] { return fault_of(xh_faults(0), "tilemap-editor.exe") != nullptr; },
-       XH_START_SECONDS))
+   xh_fault own = wait_for_fault_of("tilemap-editor.exe");
+   ASSERT_FALSE(own.process.empty())
        << "no crash report of the program; " << xh_stderr(prog);
-   std::vector<xh_fault> faults = xh_faults();
-   const xh_fault *own = fault_of(faults, "tilemap-editor.exe");
-   ASSERT_NE(own, nullptr);
-   EXPECT_TRUE(own->ours);
-   EXPECT_NE(own->what.find("page fault"), std::string::npos) << own->what;
+   EXPECT_TRUE(own.ours);
+   EXPECT_NE(own.what.find("page fault"), std::string::npos) << own.what;
    EXPECT_NONFATAL_FAILURE(expect_no_program_fault(),
                            "the program faulted: tilemap-editor.exe (the program's)");
    int status = xh_wait_exit(prog, XH_START_SECONDS);
