@@ -14,6 +14,8 @@ shift $(($# < 2 ? $# : 2))
 load=${LOAD:-$(nproc)}
 
 "$top/scripts/setup.sh" --load-tools
+# The tests of the sources as they are, the Windows program's too where the build makes it.
+cmake --build "$build" -j"$(nproc)" >/dev/null
 
 stress-ng --cpu "$load" --quiet &
 stress=$!
