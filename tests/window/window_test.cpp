@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -261,41 +262,55 @@ TEST(ProgramMemory, LiesAbove4GB)
 }
 
 // Windows 10 2004 and later wait 15.6 ms for a 1 ms wait unless the process asks for a
-// finer timer resolution: the clock must ask before its first 1 ms wait and give the same
-// resolution back at exit. Wine's relay trace shows the calls, in order (the prefix made
-// by tests/wine/make_prefix.sh lists which).
+// finer timer resolution: the clock must ask before its first wait and give the same
+// resolution back at exit. Wine's relay trace shows the calls, in order, each with its
+// thread (the prefix made by tests/wine/make_prefix.sh lists which). The clock's thread
+// is the one that waits at most 1 ms, again and again: 1 ms when on time, 0 when it runs
+// late, as on a busy machine.
 TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
 {
    xh_program prog = xh_launch_editor(xh_editor_dir(), {"WINEDEBUG=+relay"});
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
+   ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    xh_focus(win);
+   // A later frame: the clock has opened the gate, after a dozen of its waits.
+   ASSERT_TRUE(we_point(win, 100, 100)) << "no frame after the first";
    ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);
    std::istringstream trace(xh_stderr(prog));
    std::regex begin(R"(Call winmm\.timeBeginPeriod\(0*([0-9a-fA-F]+)\))");
    std::regex end(R"(Call winmm\.timeEndPeriod\(0*([0-9a-fA-F]+)\))");
-   std::regex wait_1ms(R"(Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*1\))");
+   std::regex short_wait(
+       R"(([0-9a-fA-F]+):Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*[01]\))");
    std::vector<std::string> begun, ended;
-   int waits = 0, waits_before = 0, waits_after = 0;
+   struct waits {
+      int all = 0, before = 0, after = 0;
+   };
+   std::map<std::string, waits> by_thread;
    std::smatch m;
    for (std::string line; std::getline(trace, line);) {
       if (std::regex_search(line, m, begin))
          begun.push_back(m[1]);
       else if (std::regex_search(line, m, end))
          ended.push_back(m[1]);
-      else if (std::regex_search(line, wait_1ms)) {
-         waits++;
-         waits_before += begun.empty();
-         waits_after += !ended.empty();
+      else if (std::regex_search(line, m, short_wait)) {
+         waits &w = by_thread[m[1]];
+         w.all++;
+         w.before += begun.empty();
+         w.after += !ended.empty();
       }
    }
    ASSERT_EQ(begun.size(), 1u) << "timeBeginPeriod calls";
    EXPECT_EQ(begun[0], "1") << "the period asked for, in ms";
    ASSERT_EQ(ended.size(), 1u) << "timeEndPeriod calls";
    EXPECT_EQ(ended[0], begun[0]);
-   EXPECT_GT(waits, 0) << "the clock's 1 ms waits";
-   EXPECT_EQ(waits_before, 0) << "1 ms waits before the resolution was asked for";
-   EXPECT_EQ(waits_after, 0) << "1 ms waits after it was given back";
+   waits clock;
+   for (const auto &t : by_thread)
+      if (t.second.all > clock.all)
+         clock = t.second;
+   EXPECT_GE(clock.all, 12) << "the clock's waits, at least one gate's worth";
+   EXPECT_EQ(clock.before, 0) << "the clock's waits before the resolution was asked for";
+   EXPECT_EQ(clock.after, 0) << "the clock's waits after it was given back";
    xh_kill(prog);
 }
 
