@@ -24,17 +24,17 @@ part_name() {
 # desktop icon made at build time.
 packages="g++ cmake make pkg-config liballegro4-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
-# box), the package checks and valgrind.
+# box), the package checks, valgrind, Python for the checks of the documents, and the
+# outside decoders the reader is compared with (ImageMagick, Pillow).
 tests="libgtest-dev xvfb libx11-dev libxtst-dev x11-utils lintian desktop-file-utils
-   valgrind"
+   valgrind python3 imagemagick python3-pil"
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;
-# And the fuzzing of the BMP reader (clang with libFuzzer), the outside decoders it is
-# compared with (ImageMagick, Pillow), and git, which the check of reproducible builds
-# clones with.
+# And the fuzzing of the BMP reader (clang with libFuzzer), and git, which the check of
+# reproducible builds asks which files make the tree.
 --all)
-   packages="$packages $tests patch clang libclang-rt-dev imagemagick python3-pil git"
+   packages="$packages $tests patch clang libclang-rt-dev git"
    # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
    # and its tests under Wine (icoutils reads the .exe's resources, openbox is the tests'
    # window manager), and the arm64 cross-build (with a sysroot mmdebstrap makes) run
