@@ -386,11 +386,12 @@ TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
 }
 #endif
 
-#ifndef WINE_DIR // the same code runs under Wine; half a minute there adds nothing
-// Half a minute of seeded random input: moves inside and outside the window, both
+#ifndef WINE_DIR // the same code runs under Wine; this long a run there adds nothing
+// Some half a minute of seeded random input: moves inside and outside the window, both
 // buttons held and let go, the arrow keys and a few others, now in bursts faster than the
-// frames, now slower. The program must live through it and still answer.
-TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
+// frames, now slower. A fixed number of rounds, not a time, so that a seed sends the same
+// input however busy the machine. The program must live through it and still answer.
+TEST_F(Program, AnswersAfterASeededRunOfRandomInput)
 {
    unsigned seed = 20261214;
    if (const char *s = getenv("RANDOM_INPUT_SEED"))
@@ -403,8 +404,8 @@ TEST_F(Program, AnswersAfterHalfAMinuteOfRandomInput)
    const char *keys[] = {"Up", "Down", "Left", "Right", "space", "a", "Return"};
    bool key_down[7] = {}, button_down[2] = {};
 
-   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-   while (std::chrono::steady_clock::now() < end) {
+   const int rounds = 1500; // about 10 000 events and 20 s of pauses between them
+   for (int round = 0; round < rounds; round++) {
       int burst = pick(0, 3) == 0 ? pick(10, 40) : 1;
       for (int i = 0; i < burst; i++) {
          int what = pick(0, 9);
