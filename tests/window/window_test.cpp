@@ -261,12 +261,52 @@ TEST(ProgramMemory, LiesAbove4GB)
    xh_kill(prog);
 }
 
+// What Wine's relay trace shows of the clock: the periods asked for and given back, in
+// order, and the clock's thread's waits before, between and after them. The clock's
+// thread is the one that waits at most 1 ms, again and again: 1 ms when on time, 0 when
+// it runs late, as on a busy machine.
+struct clock_trace {
+   std::vector<std::string> begun, ended; // timeBeginPeriod and timeEndPeriod arguments
+   int waits = 0, before = 0, after = 0;  // the clock's thread's waits of at most 1 ms
+};
+
+clock_trace read_clock_trace(const std::string &text)
+{
+   static const std::regex begin(R"(Call winmm\.timeBeginPeriod\(0*([0-9a-fA-F]+)\))");
+   static const std::regex end(R"(Call winmm\.timeEndPeriod\(0*([0-9a-fA-F]+)\))");
+   static const std::regex short_wait(
+       R"(([0-9a-fA-F]+):Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*[01]\))");
+   clock_trace t;
+   std::map<std::string, clock_trace> by_thread;
+   std::istringstream trace(text);
+   std::smatch m;
+   for (std::string line; std::getline(trace, line);) {
+      if (std::regex_search(line, m, begin))
+         t.begun.push_back(m[1]);
+      else if (std::regex_search(line, m, end))
+         t.ended.push_back(m[1]);
+      else if (std::regex_search(line, m, short_wait)) {
+         clock_trace &w = by_thread[m[1]];
+         w.waits++;
+         w.before += t.begun.empty();
+         w.after += !t.ended.empty();
+      }
+   }
+   for (const auto &thread : by_thread)
+      if (thread.second.waits > t.waits) {
+         t.waits = thread.second.waits;
+         t.before = thread.second.before;
+         t.after = thread.second.after;
+      }
+   return t;
+}
+
 // Windows 10 2004 and later wait 15.6 ms for a 1 ms wait unless the process asks for a
 // finer timer resolution: the clock must ask before its first wait and give the same
-// resolution back at exit. Wine's relay trace shows the calls, in order, each with its
-// thread (the prefix made by tests/wine/make_prefix.sh lists which). The clock's thread
-// is the one that waits at most 1 ms, again and again: 1 ms when on time, 0 when it runs
-// late, as on a busy machine.
+// resolution back at exit. Wine's relay trace shows the calls, each with its thread (the
+// prefix made by tests/wine/make_prefix.sh lists which). A late clock catches up on
+// several ticks after one wait, so the program runs until its clock has waited a gate's
+// worth of times, however few frames that takes.
 TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
 {
    xh_program prog = xh_launch_editor(xh_editor_dir(), {"WINEDEBUG=+relay"});
@@ -274,41 +314,18 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    xh_focus(win);
-   // A later frame: the clock has opened the gate, after a dozen of its waits.
+   // A later frame: the clock has opened the gate.
    ASSERT_TRUE(we_point(win, 100, 100)) << "no frame after the first";
+   EXPECT_TRUE(xh_wait_until(
+       [&] { return read_clock_trace(xh_stderr(prog)).waits >= 12; }, XH_ANSWER_SECONDS))
+       << "the clock's waits, at least one gate's worth: "
+       << read_clock_trace(xh_stderr(prog)).waits;
    ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);
-   std::istringstream trace(xh_stderr(prog));
-   std::regex begin(R"(Call winmm\.timeBeginPeriod\(0*([0-9a-fA-F]+)\))");
-   std::regex end(R"(Call winmm\.timeEndPeriod\(0*([0-9a-fA-F]+)\))");
-   std::regex short_wait(
-       R"(([0-9a-fA-F]+):Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*[01]\))");
-   std::vector<std::string> begun, ended;
-   struct waits {
-      int all = 0, before = 0, after = 0;
-   };
-   std::map<std::string, waits> by_thread;
-   std::smatch m;
-   for (std::string line; std::getline(trace, line);) {
-      if (std::regex_search(line, m, begin))
-         begun.push_back(m[1]);
-      else if (std::regex_search(line, m, end))
-         ended.push_back(m[1]);
-      else if (std::regex_search(line, m, short_wait)) {
-         waits &w = by_thread[m[1]];
-         w.all++;
-         w.before += begun.empty();
-         w.after += !ended.empty();
-      }
-   }
-   ASSERT_EQ(begun.size(), 1u) << "timeBeginPeriod calls";
-   EXPECT_EQ(begun[0], "1") << "the period asked for, in ms";
-   ASSERT_EQ(ended.size(), 1u) << "timeEndPeriod calls";
-   EXPECT_EQ(ended[0], begun[0]);
-   waits clock;
-   for (const auto &t : by_thread)
-      if (t.second.all > clock.all)
-         clock = t.second;
-   EXPECT_GE(clock.all, 12) << "the clock's waits, at least one gate's worth";
+   clock_trace clock = read_clock_trace(xh_stderr(prog));
+   ASSERT_EQ(clock.begun.size(), 1u) << "timeBeginPeriod calls";
+   EXPECT_EQ(clock.begun[0], "1") << "the period asked for, in ms";
+   ASSERT_EQ(clock.ended.size(), 1u) << "timeEndPeriod calls";
+   EXPECT_EQ(clock.ended[0], clock.begun[0]);
    EXPECT_EQ(clock.before, 0) << "the clock's waits before the resolution was asked for";
    EXPECT_EQ(clock.after, 0) << "the clock's waits after it was given back";
    xh_kill(prog);
