@@ -331,6 +331,13 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    xh_kill(prog);
 }
 
+// Wine's notices of the two faults below, which the faulting process prints itself before
+// it starts the debugger: a read at address 8, and a thread that runs from there.
+constexpr const char *WINE_READ_AT_8 =
+    "Unhandled page fault on read access to 0000000000000008";
+constexpr const char *WINE_RUN_AT_8 =
+    "Unhandled page fault on execute access to 0000000000000008";
+
 // The debugger's report of a fault of that process, which comes once the debugger has
 // looked the crashed process over; Wine's own processes may fault too. One with no
 // process if none comes.
@@ -365,10 +372,11 @@ TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
    xh_fault helper = wait_for_fault_of("reads_address_8.exe");
    ASSERT_FALSE(helper.process.empty())
        << "no crash report of the helper: " << xh_stderr(other);
-   EXPECT_FALSE(helper.ours);
-   EXPECT_NE(helper.what.find("page fault on read access to 0x0000000000000008"),
-             std::string::npos)
-       << helper.what;
+   EXPECT_FALSE(helper.ours) << helper.what;
+   // The fault itself, from Wine's notice in the faulting process: the report always
+   // names the process, but Wine 10's debugger at times comes too late to see the fault.
+   EXPECT_NE(xh_stderr(other).find(WINE_READ_AT_8), std::string::npos)
+       << xh_stderr(other);
    expect_no_program_fault();
    xh_kill(other);
    xh_kill(prog);
@@ -391,13 +399,13 @@ TEST(WineFault, TheProgramsOwnFaultFailsItsTest)
    xh_fault own = wait_for_fault_of("tilemap-editor.exe");
    ASSERT_FALSE(own.process.empty())
        << "no crash report of the program; " << xh_stderr(prog);
-   EXPECT_TRUE(own.ours);
-   EXPECT_NE(own.what.find("page fault"), std::string::npos) << own.what;
+   EXPECT_TRUE(own.ours) << own.what;
    EXPECT_NONFATAL_FAILURE(expect_no_program_fault(),
                            "the program faulted: tilemap-editor.exe (the program's)");
    int status = xh_wait_exit(prog, XH_START_SECONDS);
    EXPECT_NE(status, -1) << "still running after its fault";
    EXPECT_NE(status, 0) << "ended well after its fault";
+   EXPECT_NE(xh_stderr(prog).find(WINE_RUN_AT_8), std::string::npos) << xh_stderr(prog);
    fs::remove(ask);
    xh_kill(prog);
 }
