@@ -1,5 +1,5 @@
 #!/bin/sh
-# Writes the BMP seed corpus (tests/fuzz/corpus/): the program's seven images and a small
+# Writes the BMP seed corpus (tests/fuzz/corpus/): every image of gfx/ and a small
 # sample of every variant the library reads, written by ImageMagick where it can, and by
 # rewriting its output for the two it cannot write (RLE4, top-down rows). The window
 # tests also use the ImageMagick files ("im-*") as well-formed images from an outside
