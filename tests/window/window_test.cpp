@@ -265,9 +265,12 @@ TEST(ProgramMemory, LiesAbove4GB)
 // order, and the clock's thread's waits before, between and after them. The clock's
 // thread is the one that waits at most 1 ms, again and again: 1 ms when on time, 0 when
 // it runs late, as on a busy machine.
+struct clock_waits {
+   int all = 0, before = 0, after = 0; // one thread's waits of at most 1 ms
+};
 struct clock_trace {
    std::vector<std::string> begun, ended; // timeBeginPeriod and timeEndPeriod arguments
-   int waits = 0, before = 0, after = 0;  // the clock's thread's waits of at most 1 ms
+   clock_waits clock;                     // the thread that made most such waits
 };
 
 clock_trace read_clock_trace(const std::string &text)
@@ -277,7 +280,7 @@ clock_trace read_clock_trace(const std::string &text)
    static const std::regex short_wait(
        R"(([0-9a-fA-F]+):Call \w+\.WaitForSingleObject\([0-9a-fA-F]+,0*[01]\))");
    clock_trace t;
-   std::map<std::string, clock_trace> by_thread;
+   std::map<std::string, clock_waits> by_thread;
    std::istringstream trace(text);
    std::smatch m;
    for (std::string line; std::getline(trace, line);) {
@@ -286,18 +289,15 @@ clock_trace read_clock_trace(const std::string &text)
       else if (std::regex_search(line, m, end))
          t.ended.push_back(m[1]);
       else if (std::regex_search(line, m, short_wait)) {
-         clock_trace &w = by_thread[m[1]];
-         w.waits++;
+         clock_waits &w = by_thread[m[1]];
+         w.all++;
          w.before += t.begun.empty();
          w.after += !t.ended.empty();
       }
    }
    for (const auto &thread : by_thread)
-      if (thread.second.waits > t.waits) {
-         t.waits = thread.second.waits;
-         t.before = thread.second.before;
-         t.after = thread.second.after;
-      }
+      if (thread.second.all > t.clock.all)
+         t.clock = thread.second;
    return t;
 }
 
@@ -316,18 +316,20 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    xh_focus(win);
    // A later frame: the clock has opened the gate.
    ASSERT_TRUE(we_point(win, 100, 100)) << "no frame after the first";
-   EXPECT_TRUE(xh_wait_until(
-       [&] { return read_clock_trace(xh_stderr(prog)).waits >= 12; }, XH_ANSWER_SECONDS))
+   EXPECT_TRUE(
+       xh_wait_until([&] { return read_clock_trace(xh_stderr(prog)).clock.all >= 12; },
+                     XH_ANSWER_SECONDS))
        << "the clock's waits, at least one gate's worth: "
-       << read_clock_trace(xh_stderr(prog)).waits;
+       << read_clock_trace(xh_stderr(prog)).clock.all;
    ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);
-   clock_trace clock = read_clock_trace(xh_stderr(prog));
-   ASSERT_EQ(clock.begun.size(), 1u) << "timeBeginPeriod calls";
-   EXPECT_EQ(clock.begun[0], "1") << "the period asked for, in ms";
-   ASSERT_EQ(clock.ended.size(), 1u) << "timeEndPeriod calls";
-   EXPECT_EQ(clock.ended[0], clock.begun[0]);
-   EXPECT_EQ(clock.before, 0) << "the clock's waits before the resolution was asked for";
-   EXPECT_EQ(clock.after, 0) << "the clock's waits after it was given back";
+   clock_trace trace = read_clock_trace(xh_stderr(prog));
+   ASSERT_EQ(trace.begun.size(), 1u) << "timeBeginPeriod calls";
+   EXPECT_EQ(trace.begun[0], "1") << "the period asked for, in ms";
+   ASSERT_EQ(trace.ended.size(), 1u) << "timeEndPeriod calls";
+   EXPECT_EQ(trace.ended[0], trace.begun[0]);
+   EXPECT_EQ(trace.clock.before, 0)
+       << "the clock's waits before the resolution was asked for";
+   EXPECT_EQ(trace.clock.after, 0) << "the clock's waits after it was given back";
    xh_kill(prog);
 }
 
