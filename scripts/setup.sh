@@ -19,14 +19,17 @@ part_name() {
    esac
 }
 
-# What building and running the editor needs: a compiler, CMake, the library,
-# dpkg-buildflags (dpkg-dev) for the distribution's hardening flags, and libpng for the
-# desktop icon made at build time.
-packages="g++ cmake make pkg-config liballegro4-dev dpkg-dev libpng-dev"
+# What building and running the editor needs: a compiler, CMake, what our Allegro is
+# built from (its source comes from the archive; patch, and the X and ALSA libraries it
+# links), dpkg-buildflags (dpkg-dev) for the distribution's hardening flags, and libpng
+# for the desktop icon made at build time.
+packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-dev
+   libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
-# box), the package checks, valgrind, Python for the checks of the documents, and the
-# outside decoders the reader is compared with (ImageMagick, Pillow).
-tests="libgtest-dev xvfb libx11-dev libxtst-dev x11-utils lintian desktop-file-utils
+# box), the distribution's Allegro for the build against it, the package checks,
+# valgrind, Python for the checks of the documents, and the outside decoders the reader
+# is compared with (ImageMagick, Pillow).
+tests="libgtest-dev xvfb libxtst-dev x11-utils liballegro4-dev lintian desktop-file-utils
    valgrind python3 imagemagick python3-pil"
 case "${1:-}" in
 "") ;;
@@ -34,7 +37,7 @@ case "${1:-}" in
 # And the fuzzing of the BMP reader (clang with libFuzzer), and git, which the check of
 # reproducible builds asks which files make the tree.
 --all)
-   packages="$packages $tests patch clang libclang-rt-dev git"
+   packages="$packages $tests clang libclang-rt-dev git"
    # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
    # and its tests under Wine (icoutils reads the .exe's resources, openbox is the tests'
    # window manager), and the arm64 cross-build (with a sysroot mmdebstrap makes) run

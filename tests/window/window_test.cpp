@@ -1,14 +1,15 @@
-// The built program in a real window on a private X server: its size and icon, painting,
-// erasing and the brush keys through synthetic input, the read-outs, the crosshair, Esc,
-// random input, a tile saved by GIMP, and what it says when an image or the display is
-// missing.
-// GoogleTest first: Xlib's macros (None, Bool) would break its templates.
+// The built program in a real window on a private X server: its size, icon and class,
+// painting, erasing and the brush keys through synthetic input, the read-outs, the
+// crosshair, Esc, random input, a tile saved by GIMP, and what it says when an image or
+// the display is missing. GoogleTest first: Xlib's macros (None, Bool) would break its
+// templates.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "window_expect.h"
 #include "xharness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstdio>
@@ -123,6 +124,62 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
 
    EXPECT_EQ(we_icon_mismatches(win), 0);
 }
+
+#ifndef WINE_DIR // Wine names the window and sets its icon from the .exe
+// A desktop matches the running editor to its menu entry by the window's class, and shows
+// the icon it reads from _NET_WM_ICON: art/icon.xpm's picture, as ImageMagick reads it.
+TEST_F(Program, DesktopKnowsItByItsClassAndIcon)
+{
+   Display *d = xh_display();
+   XClassHint hint;
+   ASSERT_TRUE(XGetClassHint(d, win, &hint));
+   EXPECT_STREQ(hint.res_name, "tilemap-editor");
+   EXPECT_STREQ(hint.res_class, "Tilemap-editor");
+   std::ifstream entry(std::string(SOURCE_DIR) + "/packaging/tilemap-editor.desktop");
+   std::string line, wm_class;
+   while (std::getline(entry, line))
+      if (line.rfind("StartupWMClass=", 0) == 0)
+         wm_class = line.substr(15);
+   EXPECT_EQ(wm_class, hint.res_class) << "the menu entry's StartupWMClass";
+   XFree(hint.res_name);
+   XFree(hint.res_class);
+
+   Atom type;
+   int format;
+   unsigned long n, after;
+   unsigned char *data = nullptr;
+   ASSERT_EQ(XGetWindowProperty(d, win, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20,
+                                False, XA_CARDINAL, &type, &format, &n, &after, &data),
+             Success);
+   ASSERT_EQ(n, 2u + 32 * 32) << "no 32x32 _NET_WM_ICON";
+   // Each 32-bit item comes as a long, sign-extended where a long is wider.
+   std::vector<unsigned long> icon(n);
+   for (unsigned long i = 0; i < n; i++)
+      icon[i] = ((unsigned long *)data)[i] & 0xffffffffu;
+   XFree(data);
+   EXPECT_EQ(icon[0], 32u);
+   EXPECT_EQ(icon[1], 32u);
+
+   FILE *magick = popen(
+       ("/usr/bin/convert '" + std::string(SOURCE_DIR) + "/art/icon.xpm' -depth 8 rgba:-")
+           .c_str(),
+       "r");
+   ASSERT_TRUE(magick);
+   std::vector<unsigned char> rgba(32 * 32 * 4);
+   size_t got = fread(rgba.data(), 1, rgba.size(), magick);
+   ASSERT_EQ(pclose(magick), 0);
+   ASSERT_EQ(got, rgba.size());
+   int bad = 0;
+   for (int i = 0; i < 32 * 32; i++) {
+      const unsigned char *p = &rgba[4 * i];
+      unsigned long want =
+          p[3] == 0 ? 0 : (unsigned long)p[3] << 24 | p[0] << 16 | p[1] << 8 | p[2];
+      unsigned long have = (icon[2 + i] >> 24) == 0 ? 0 : icon[2 + i];
+      bad += want != have;
+   }
+   EXPECT_EQ(bad, 0) << "pixels of _NET_WM_ICON unlike art/icon.xpm";
+}
+#endif
 
 TEST_F(Program, StartsWithPointerAndCrosshairAt50)
 {
