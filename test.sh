@@ -1,6 +1,6 @@
 #!/bin/sh
 # Sets up what is missing, builds, and runs every test (window tests start their own Xvfb):
-# the Linux program; the Windows program, cross-built, under Wine; the arm64 program,
+# the Linux program, and its build against the distribution's Allegro; the Windows program, cross-built, under Wine; the arm64 program,
 # cross-built, under qemu; a second build of the package and the Windows program
 # elsewhere, which must give the same bytes; the BMP reader's fuzz corpus and a short
 # fuzzing run; then the Linux tests again built with AddressSanitizer and
@@ -41,6 +41,14 @@ fi
 cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS=$windows >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 (cd "$top/build" && ctest --output-on-failure -j2)
+
+# The build a packager may choose, against the distribution's shared Allegro, unpatched:
+# it opens its window and ends on Esc.
+echo "== the editor built against the distribution's Allegro: its window, and Esc"
+cmake -S "$top" -B "$top/build-system-allegro" -DTILEMAP_SYSTEM_ALLEGRO=ON >/dev/null
+cmake --build "$top/build-system-allegro" -j"$(nproc)" --target window_tests >/dev/null
+(cd "$top/build-system-allegro" && ctest --output-on-failure \
+   -R '^Program\.(OpensA320x230WindowWithItsIcon|EscEndsWithStatus0WithinASecond)$')
 
 # On x86-64, the arm64 program too, cross-built and tested under emulation; on an arm64
 # machine the tests above already ran natively.

@@ -1,5 +1,8 @@
-// The editor measured from outside, in a private Xvfb server: frames presented per second
-// and their spacing, click-to-visible latency, start-up time and peak memory.
+// The editor measured from outside, in a private Xvfb server: the crosshair's lag behind
+// the pointer, click-to-visible latency, frames presented per second and their spacing,
+// what the library's threads and the X server cost, start-up time and peak memory.
+// Usage: window_measure [LABEL=EXE ...]: each program in turn, in one server, then the
+// figures side by side; with none, the editor built here.
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -7,7 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,13 +21,23 @@
 #define GATE_MS 12.0       // the editor draws at most one frame per 12 ms
 #define PACING_SECONDS 6   // frames counted over this long
 #define CLICKS 50          // clicks timed, each on a different cell
+#define MOVES 100          // pointer moves whose crosshair is timed
 #define STARTS 10          // start-ups timed
 #define SESSION_SECONDS 10 // length of the session whose peak memory is read
 
 typedef std::chrono::steady_clock clock_type;
 
-static int damage_event; // event number of XDamageNotify on this server
-static const char *exe = TILEMAP_EXE;
+static int damage_event;    // event number of XDamageNotify on this server
+static std::string exe;     // the program measured now
+static std::mt19937 rng(1); // the probes' phases and places, the same every run
+
+// One program's figures, for the table at the end.
+struct figures {
+   std::string label;
+   double lag50, lag95, click50, click95, gap99, fps, input_cpu, timer_cpu, server_cpu,
+       start50, peak_mb;
+};
+static figures now;
 
 static double ms_since(clock_type::time_point t0)
 {
@@ -68,6 +84,14 @@ static void drop_damage()
       ;
 }
 
+// Waits for the next frame, then a random part of a gate: a probe that follows starts at
+// any phase of the loop's 12 ms, as a hand's does, not just after a frame.
+static void random_phase()
+{
+   next_damage(100, nullptr);
+   usleep((useconds_t)std::uniform_real_distribution<double>(0, GATE_MS * 1000)(rng));
+}
+
 // Starts the editor and watches its window for changes.
 static xh_program start(Window *win)
 {
@@ -107,6 +131,49 @@ static void measure_startup()
    }
    printf("start-up, exec to first frame (%d runs): median %.1f ms, min %.1f, max %.1f\n",
           STARTS, percentile(ms, 50), percentile(ms, 0), percentile(ms, 100));
+   now.start50 = percentile(ms, 50);
+}
+
+// Crosshair lag: the pointer jumps to a new place at a random phase, and the frames that
+// follow are looked at until the crosshair is drawn there. Places at least 20 pixels
+// apart, so that no part of the old crosshair is taken for the new one.
+static void measure_crosshair(Window win, BITMAP *crosshair)
+{
+   std::uniform_int_distribution<int> px(0, 300), py(0, 210);
+   std::vector<double> ms;
+   // The library reads the pointer's motion as relative for a moment after the editor
+   // places it at start-up: the probes begin once a move is reported as it was made.
+   int x = 60, y = 60;
+   if (!we_point(win, x, y))
+      fail("the editor did not follow the pointer");
+   while ((int)ms.size() < MOVES) {
+      int nx = px(rng), ny = py(rng);
+      if (std::abs(nx - x) < 20 && std::abs(ny - y) < 20)
+         continue;
+      x = nx, y = ny;
+      drop_damage();
+      random_phase();
+      auto t0 = clock_type::now();
+      xh_move(win, x, y);
+      for (bool shown = false; !shown;) {
+         if (!next_damage(3000, nullptr) || ms_since(t0) > 3000) {
+            xh_save_png(xh_grab(win), "window_measure_crosshair.png");
+            fprintf(stderr, "the crosshair was to be at %d,%d\n", x, y);
+            fail("the crosshair never came to the pointer (see "
+                 "window_measure_crosshair.png)");
+         }
+         double t = ms_since(t0);
+         shown = we_sprite_mismatches(xh_grab(win), crosshair, x, y) == 0;
+         if (shown)
+            ms.push_back(t);
+      }
+   }
+   printf(
+       "pointer moved to the crosshair drawn there (%d moves): median %.1f ms, p95 %.1f "
+       "ms, max %.1f ms\n",
+       MOVES, percentile(ms, 50), percentile(ms, 95), percentile(ms, 100));
+   now.lag50 = percentile(ms, 50);
+   now.lag95 = percentile(ms, 95);
 }
 
 // Click to visible: the pointer rests on a cell's bottom-right pixel (the crosshair then
@@ -115,28 +182,38 @@ static void measure_startup()
 static void measure_clicks(Window win, BITMAP *tile)
 {
    std::vector<double> ms;
+   // Cells in a random order, each once: a cell painted before would show at once.
+   std::vector<int> cells;
+   for (int c = 0; c < 400; c++)
+      if (c / 20 < 8 || c / 20 > 10) // the read-outs cover rows 8 to 10
+         cells.push_back(c);
+   std::shuffle(cells.begin(), cells.end(), rng);
+   // The tile's top 16x8: a painted cell below covers the rest.
+   BITMAP *cell = create_sub_bitmap(tile, 0, 0, 16, 8);
    for (int i = 0; (int)ms.size() < CLICKS; i++) {
-      int cx = (i * 7) % 20, cy = (i * 3) % 20;
-      if (cy >= 8 && cy <= 10)
-         continue; // the read-outs cover these rows
+      int cx = cells[i] % 20, cy = cells[i] / 20;
       if (!we_point(win, 16 * cx + 15, 8 * cy + 7))
          fail("the editor did not follow the pointer");
       drop_damage();
+      random_phase();
       auto t0 = clock_type::now();
       xh_button(1, true);
       bool shown = false;
       while (!shown) {
-         if (!next_damage(3000, nullptr))
+         if (!next_damage(3000, nullptr) || ms_since(t0) > 3000)
             fail("a click never painted its cell");
          double t = ms_since(t0);
-         shown = we_sprite_mismatches(xh_grab(win), tile, 16 * cx, 8 * cy) == 0;
+         shown = we_sprite_mismatches(xh_grab(win), cell, 16 * cx, 8 * cy) == 0;
          if (shown)
             ms.push_back(t);
       }
       xh_button(1, false);
    }
+   destroy_bitmap(cell);
    printf("click to visible (%d cells): median %.1f ms, p95 %.1f ms, max %.1f ms\n",
           CLICKS, percentile(ms, 50), percentile(ms, 95), percentile(ms, 100));
+   now.click50 = percentile(ms, 50);
+   now.click95 = percentile(ms, 95);
 }
 
 // Paints every cell by dragging across each row, with the three kinds in turn by row,
@@ -176,18 +253,62 @@ static void fill_map(Window win, BITMAP *kinds[3])
       }
 }
 
-// Pacing: every change of the window, as the X server saw it, over PACING_SECONDS.
-static void measure_pacing()
+// Nanoseconds each thread of a process has run, by thread id (the schedstat's first
+// field).
+static std::vector<std::pair<int, double>> thread_ns(int pid)
+{
+   std::vector<std::pair<int, double>> threads;
+   std::string dir = "/proc/" + std::to_string(pid) + "/task";
+   DIR *d = opendir(dir.c_str());
+   if (!d)
+      fail("cannot read a process's threads");
+   while (dirent *e = readdir(d)) {
+      if (e->d_name[0] == '.')
+         continue;
+      std::ifstream stat(dir + "/" + e->d_name + "/schedstat");
+      double ns = 0;
+      stat >> ns;
+      threads.push_back({atoi(e->d_name), ns});
+   }
+   closedir(d);
+   std::sort(threads.begin(), threads.end());
+   return threads;
+}
+
+// Pacing: every change of the window, as the X server saw it, over PACING_SECONDS; and
+// meanwhile the share of a core that the editor's threads and the X server took. The
+// editor's main thread waits without sleeping, by design; of the library's, the first
+// made runs its background callbacks (the X input and output), the next its timer.
+static void measure_pacing(int pid)
 {
    drop_damage();
    std::vector<Time> at;
+   auto editor0 = thread_ns(pid), server0 = thread_ns(xh_server_pid());
    auto t0 = clock_type::now();
    Time t;
    while (ms_since(t0) < PACING_SECONDS * 1000.0)
       if (next_damage(1000, &t))
          at.push_back(t);
+   double wall_ns = ms_since(t0) * 1e6;
+   auto editor1 = thread_ns(pid), server1 = thread_ns(xh_server_pid());
    if (at.size() < 2)
       fail("the window did not change while it was watched");
+   if (editor1.size() != editor0.size() || editor1.size() < 3)
+      fail("the editor's threads were not its main thread, input thread and timer");
+   auto share = [&](size_t i) {
+      return 100 * (editor1[i].second - editor0[i].second) / wall_ns;
+   };
+   double server = 0;
+   for (auto &t : server1)
+      for (auto &t0 : server0)
+         if (t.first == t0.first)
+            server += t.second - t0.second;
+   now.input_cpu = share(1);
+   now.timer_cpu = share(2);
+   now.server_cpu = 100 * server / wall_ns;
+   printf("CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
+          "%.2f, the X server %.2f\n",
+          share(0), now.input_cpu, now.timer_cpu, now.server_cpu);
    std::vector<double> gaps;
    for (size_t i = 1; i < at.size(); i++)
       gaps.push_back(at[i] - at[i - 1]);
@@ -198,6 +319,8 @@ static void measure_pacing()
           "interval median %.0f ms, p99 %.0f ms, max %.0f ms, %ld of %zu over 20 ms\n",
           seconds, gaps.size() / seconds, 1000 / GATE_MS, percentile(gaps, 50),
           percentile(gaps, 99), percentile(gaps, 100), over_two_gates, gaps.size());
+   now.gap99 = percentile(gaps, 99);
+   now.fps = gaps.size() / seconds;
 }
 
 static long peak_rss_kb(int pid)
@@ -224,12 +347,32 @@ static void measure_memory()
       next_damage(100, nullptr);
       xh_button(i / 400 % 2 ? 3 : 1, false);
    }
+   now.peak_mb = peak_rss_kb(p.pid) / 1024.0;
    printf("peak resident memory, %.0f s session: %.1f MB\n", ms_since(t0) / 1000,
-          peak_rss_kb(p.pid) / 1024.0);
+          now.peak_mb);
    stop(p);
 }
 
-int main()
+// Every figure of one program, measured in turn.
+static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
+{
+   measure_startup();
+
+   Window win;
+   xh_program p = start(&win);
+   if (!we_first_frame(win, XH_ANSWER_SECONDS))
+      fail("no first frame");
+   measure_crosshair(win, crosshair);
+   measure_clicks(win, kinds[0]);
+   fill_map(win, kinds);
+   measure_pacing(p.pid);
+   stop(p);
+
+   measure_memory();
+   return now;
+}
+
+int main(int argc, char **argv)
 {
    Display *d = xh_display();
    int error_base;
@@ -239,16 +382,45 @@ int main()
    BITMAP *kinds[3] = {we_image("gfx/tiles/testtop.bmp"),
                        we_image("gfx/tiles/testleft.bmp"),
                        we_image("gfx/tiles/testright.bmp")};
+   BITMAP *crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
 
-   measure_startup();
+   std::vector<std::string> programs(argv + 1, argv + argc);
+   if (programs.empty())
+      programs.push_back(std::string("this build=") + TILEMAP_EXE);
+   std::vector<figures> all;
+   for (const std::string &program : programs) {
+      size_t eq = program.find('=');
+      now = figures();
+      now.label = eq == std::string::npos ? program : program.substr(0, eq);
+      exe = eq == std::string::npos ? program : program.substr(eq + 1);
+      printf("== %s: %s\n", now.label.c_str(), exe.c_str());
+      fflush(stdout);
+      all.push_back(measure(kinds, crosshair));
+   }
 
-   Window win;
-   xh_program p = start(&win);
-   measure_clicks(win, kinds[0]);
-   fill_map(win, kinds);
-   measure_pacing();
-   stop(p);
-
-   measure_memory();
+   printf("\n| measure |");
+   for (const figures &f : all)
+      printf(" %s |", f.label.c_str());
+   printf("\n|---|");
+   for (size_t i = 0; i < all.size(); i++)
+      printf("---|");
+   printf("\n");
+   auto row = [&](const char *name, double figures::*field, const char *unit) {
+      printf("| %s |", name);
+      for (const figures &f : all)
+         printf(" %.1f %s |", f.*field, unit);
+      printf("\n");
+   };
+   row("pointer moved to crosshair there, p50", &figures::lag50, "ms");
+   row("the same, p95", &figures::lag95, "ms");
+   row("click to the cell changed, p50", &figures::click50, "ms");
+   row("the same, p95", &figures::click95, "ms");
+   row("interval between presented frames, p99", &figures::gap99, "ms");
+   row("frames presented per second, full map", &figures::fps, "");
+   row("CPU of the library's input thread", &figures::input_cpu, "% of a core");
+   row("CPU of its timer thread", &figures::timer_cpu, "% of a core");
+   row("CPU of the X server", &figures::server_cpu, "% of a core");
+   row("exec to first frame, median", &figures::start50, "ms");
+   row("peak resident memory", &figures::peak_mb, "MB");
    return 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Reproduces every figure of docs/performance.md (dated in docs/measurements.md): the
-# frame-cost benchmark, then the real window in a private Xvfb (pacing, click latency,
-# start-up, memory).
+# frame-cost benchmark, then the real window in a private Xvfb (the crosshair's lag, click
+# latency, pacing, what the library's threads and the X server cost, start-up, memory),
+# for the editor built with our Allegro and built against the distribution's, in one run.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --tests >/dev/null
@@ -19,9 +20,14 @@ if [ -n "$missing" ]; then
 fi
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=ON >/dev/null
 cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench window_measure >/dev/null
+cmake -S "$top" -B "$top/build-bench-system" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=OFF \
+   -DTILEMAP_SYSTEM_ALLEGRO=ON >/dev/null
+cmake --build "$top/build-bench-system" -j"$(nproc)" --target tilemap-editor >/dev/null
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
    "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)," \
-   "$(. /etc/os-release && echo "$PRETTY_NAME"), Allegro $(pkg-config --modversion allegro)"
+   "$(. /etc/os-release && echo "$PRETTY_NAME"); our Allegro 4.4.3.1 and the" \
+   "distribution's $(pkg-config --modversion allegro)"
 "$top/build-bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 # Leaves window_measure_full_map.png (the window with every cell painted) in build-bench/.
-cd "$top/build-bench" && ./window_measure
+cd "$top/build-bench" && ./window_measure "our Allegro=$top/build-bench/tilemap-editor" \
+   "the distribution's=$top/build-bench-system/tilemap-editor"

@@ -178,6 +178,12 @@ std::string xh_display_name()
    return display_name;
 }
 
+int xh_server_pid()
+{
+   xh_display();
+   return server_pid;
+}
+
 xh_program xh_launch(const std::string &exe, const std::string &cwd,
                      const std::vector<std::string> &env,
                      const std::vector<std::string> &args)

@@ -39,6 +39,8 @@ struct xh_program {
 Display *xh_display();
 // DISPLAY value of the private server, e.g. ":12".
 std::string xh_display_name();
+// Process id of the private server, for what it costs.
+int xh_server_pid();
 
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.
