@@ -51,8 +51,11 @@ void editor_frame()
 
    tabx = mouse_x / CELL_WIDTH;
    taby = mouse_y / CELL_HEIGHT;
-   // The window is taller than the map: rows 20 and below pick nothing to edit.
-   bool on_map = tabx >= 0 && tabx < MAP_COLUMNS && taby >= 0 && taby < MAP_ROWS;
+   // The window is taller than the map: rows 20 and below pick nothing to edit. Off the
+   // window nothing is edited either: a drag that leaves it keeps the pointer on the
+   // window's edge, over a cell it never pointed at.
+   bool on_map = mouse_on_screen() && tabx >= 0 && tabx < MAP_COLUMNS && taby >= 0 &&
+                 taby < MAP_ROWS;
    if ((mouse_b & 1) && on_map)
       tab[tabx][taby] = selected_kind + 1;
    if ((mouse_b & 2) && on_map)

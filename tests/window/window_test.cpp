@@ -249,6 +249,69 @@ TEST_F(Program, CrosshairFollowsThePointer)
    }
 }
 
+#ifndef WINE_DIR // a window manager places the window under Wine
+// A drag that leaves the window through an edge paints the cells the pointer crossed, and
+// none where the library keeps it on the edge while it moves on outside.
+TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
+{
+   Display *d = xh_display();
+   XMoveWindow(d, win, 100, 100); // room around it on every side
+   XSync(d, False);
+   ASSERT_TRUE(xh_wait_until(
+       [&] {
+          int x, y;
+          Window child;
+          XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+          return x == 100 && y == 100;
+       },
+       XH_ANSWER_SECONDS));
+   const struct {
+      const char *edge;
+      int x, y;             // inside, on the cell pointed at
+      int out_x, out_y;     // outside, past the edge
+      int along_x, along_y; // then along the edge, outside
+      int edge_x, edge_y;   // where the library keeps the pointer then
+   } cases[] = {
+       {"top", 150, 4, 150, -20, 250, -20, 250, 0},
+       {"left", 4, 20, -30, 20, -30, 100, 0, 100},
+       {"right", 316, 44, 400, 44, 400, 140, 319, 140},
+       {"bottom", 150, 156, 150, 300, 250, 300, 250, 229},
+   };
+   for (const auto &c : cases) {
+      point(c.x, c.y);
+      xh_button(Button1, true);
+      point(c.x - 1, c.y); // a frame with the button down, on the cell
+      xh_move(win, c.out_x, c.out_y);
+      xh_move(win, c.along_x, c.along_y);
+      // The read-outs show the pointer on the edge, with the button still down.
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_text_shows(img, 15, 70, readout("mouse_x", c.edge_x)) &&
+                we_text_shows(img, 15, 80, readout("mouse_y", c.edge_y));
+      })) << c.edge;
+      xh_button(Button1, false);
+   }
+   point(300, 200); // below the map, at least a frame after the last
+
+   xh_image img = xh_grab(win);
+   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
+   for (int cx = 0; cx < 20; cx++)
+      for (int cy = 0; cy < 20; cy++) {
+         if (cy >= 8 && cy <= 10)
+            continue; // the read-outs cover these rows
+         bool pointed_at = false;
+         for (const auto &c : cases)
+            pointed_at |= c.x / 16 == cx && c.y / 8 == cy;
+         if (pointed_at)
+            EXPECT_EQ(we_sprite_mismatches(img, cell, 16 * cx, 8 * cy), 0)
+                << "cell " << cx << "," << cy << " pointed at, not painted";
+         else // below its top two rows, which the tile of the cell above overhangs
+            EXPECT_TRUE(we_black(img, 16 * cx, 8 * cy + 2, 16, 6))
+                << "cell " << cx << "," << cy << " painted, never pointed at";
+      }
+   destroy_bitmap(cell);
+}
+#endif
+
 TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 {
    // Rows 20..28 lie below the map; a stray write would show up in the next column.
