@@ -8,10 +8,12 @@
 
 #include <X11/extensions/Xdamage.h>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <poll.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -72,7 +74,10 @@ static bool next_damage(double ms, Time *server_time)
             return true;
          }
       }
-      usleep(200);
+      // Asleep until the server sends something: a watcher that polled would take the
+      // processor the editor and the server share.
+      pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+      poll(&fd, 1, std::max(0, (int)std::ceil(ms - ms_since(t0))));
    }
    return false;
 }

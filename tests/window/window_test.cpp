@@ -12,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +313,39 @@ TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
    destroy_bitmap(cell);
 }
 #endif
+
+// A button released while the window is away (minimised: a window manager unmaps it) is
+// up when the window comes back: moving on paints nothing.
+TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
+{
+   Display *d = xh_display();
+   auto map_state = [&] {
+      XWindowAttributes a;
+      XGetWindowAttributes(d, win, &a);
+      return a.map_state;
+   };
+   point(16 * 2 + 8, 8 * 2 + 4);
+   xh_button(Button1, true);
+   point(16 * 2 + 7, 8 * 2 + 4); // a frame with the button down, on cell 2,2
+   XUnmapWindow(d, win);
+   XSync(d, False);
+   ASSERT_TRUE(
+       xh_wait_until([&] { return map_state() == IsUnmapped; }, XH_ANSWER_SECONDS));
+   xh_button(Button1, false);
+   XMapWindow(d, win);
+   XSync(d, False);
+   ASSERT_TRUE(
+       xh_wait_until([&] { return map_state() == IsViewable; }, XH_ANSWER_SECONDS));
+   point(16 * 5 + 8, 8 * 14 + 4);
+   point(16 * 5 + 7, 8 * 14 + 4); // a frame on cell 5,14 after the window came back
+   point(300, 200);               // and the next, whose map shows that one's edits
+
+   xh_image img = xh_grab(win);
+   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
+   EXPECT_EQ(we_sprite_mismatches(img, cell, 16 * 2, 8 * 2), 0) << "the held cell";
+   EXPECT_TRUE(we_black(img, 16 * 5, 8 * 14, 16, 8)) << "painted with no button held";
+   destroy_bitmap(cell);
+}
 
 TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 {
@@ -667,6 +702,100 @@ TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
    xh_kill(prog);
    destroy_bitmap(picture);
 }
+
+#ifndef WINE_DIR // Windows programs get no such signals
+// Starts the editor and waits for its first frame; false, with the reason recorded as a
+// failure, if either never comes.
+bool start_editor(xh_program &p, Window &w)
+{
+   p = xh_launch_editor(xh_editor_dir());
+   w = xh_wait_window(p, TITLE, XH_START_SECONDS);
+   EXPECT_NE(w, 0u) << "no window; stderr: " << xh_stderr(p);
+   bool framed = w && we_first_frame(w, XH_ANSWER_SECONDS);
+   EXPECT_TRUE(!w || framed) << "no first frame";
+   return framed;
+}
+
+// Each request to end, sent at a random moment of a frame, shuts the library down and
+// ends the program with that signal's own status: never by SIGABRT, never left running.
+// SIGNAL_ROUNDS=n sends each n times (scripts/signal-test.sh).
+TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
+{
+   int rounds = getenv("SIGNAL_ROUNDS") ? atoi(getenv("SIGNAL_ROUNDS")) : 25;
+   // As a desktop starts it: a shell's background job would pass on SIGINT and SIGQUIT
+   // ignored, and the program keeps what it is given.
+   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      signal(sig, SIG_DFL);
+   std::mt19937 rng(1);
+   std::uniform_int_distribution<int> phase_us(0, 12000); // within one 12 ms frame
+   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      std::map<int, int> ends; // exit status (128 + a signal's number) to count
+      for (int round = 0; round < rounds; round++) {
+         xh_program p;
+         Window w;
+         if (!start_editor(p, w)) {
+            xh_kill(p);
+            return;
+         }
+         usleep(phase_us(rng));
+         kill(p.pid, sig);
+         ends[xh_wait_exit(p, XH_ANSWER_SECONDS)]++;
+         xh_kill(p);
+      }
+      std::string seen;
+      for (auto &e : ends)
+         seen += " status " + std::to_string(e.first) + " (" +
+                 (e.first > 128 ? strsignal(e.first - 128) : "exit or still running") +
+                 "): " + std::to_string(e.second);
+      EXPECT_EQ(ends[128 + sig], rounds)
+          << strsignal(sig) << ", " << rounds << " times:" << seen;
+      if (getenv("SIGNAL_ROUNDS"))
+         std::printf("%s, %d times:%s\n", strsignal(sig), rounds, seen.c_str());
+   }
+}
+
+// A window manager that is itself starting as the editor makes its window may drop the
+// request to show it: the window comes all the same, and Esc ends the program.
+TEST(ProgramStart, BesideAWindowManagerStartingTheWindowComes)
+{
+   xh_display();
+   for (int round = 0; round < 5; round++) {
+      xh_start_window_manager(); // back as soon as it has announced itself
+      xh_program p = xh_launch_editor(xh_editor_dir());
+      Window w = xh_wait_window(p, TITLE, XH_START_SECONDS);
+      EXPECT_NE(w, 0u) << "round " << round << ": no window; status "
+                       << xh_wait_exit(p, 0) << ", stderr: " << xh_stderr(p);
+      if (w) {
+         xh_focus(w);
+         EXPECT_EQ(we_quit(p, XH_ANSWER_SECONDS), 0) << "round " << round;
+      }
+      xh_kill(p);
+      xh_stop_window_manager();
+   }
+}
+
+// A program started in the background from a script finds SIGINT ignored, and keeps it
+// so: it goes on drawing and answering, and Esc still ends it with status 0.
+TEST(ProgramSignals, AnInterruptIgnoredAtStartStaysIgnored)
+{
+   xh_program p;
+   Window w;
+   signal(SIGINT, SIG_IGN); // inherited by the program started now
+   bool started = start_editor(p, w);
+   signal(SIGINT, SIG_DFL);
+   if (started) {
+      std::mt19937 rng(1);
+      for (int i = 0; i < 10; i++) {
+         usleep(std::uniform_int_distribution<int>(0, 12000)(rng));
+         kill(p.pid, SIGINT);
+      }
+      EXPECT_TRUE(we_point(w, 123, 45)) << "no longer answering";
+      EXPECT_EQ(we_quit(p, 1), 0) << "stderr: " << xh_stderr(p);
+   }
+   xh_kill(p);
+}
+
+#endif
 
 #ifndef WINE_DIR // without a display Wine itself refuses to start
 TEST(ProgramFailure, NoDisplayIsReported)

@@ -27,8 +27,8 @@ static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this 
 // Wine's debugger's report of every crash (tests/wine/make_prefix.sh), emptied at each
 // start.
 static const char WINE_CRASHES[] = WINE_DIR "/crashes.txt";
-static pid_t wm_pid = -1;
 #endif
+static pid_t wm_pid = -1; // the window manager, while one runs
 
 static pid_t server_pid = -1, owner_pid = -1; // owner: the process that started it
 static Display *dpy = nullptr;
@@ -38,13 +38,7 @@ static void stop_server()
 {
    if (getpid() != owner_pid) // a forked child (a death test) leaves the server be
       return;
-#ifdef WINE_DIR
-   if (wm_pid > 0) {
-      kill(wm_pid, SIGTERM);
-      waitpid(wm_pid, nullptr, 0);
-   }
-   wm_pid = -1;
-#endif
+   xh_stop_window_manager();
    if (dpy)
       XCloseDisplay(dpy);
    dpy = nullptr;
@@ -90,6 +84,12 @@ static void start_desktop()
 {
    run_and_wait({WINESERVER, "-k", nullptr});
    run_and_wait({WINESERVER, "-w", nullptr});
+   xh_start_window_manager();
+}
+#endif
+
+void xh_start_window_manager()
+{
    std::string disp = "DISPLAY=" + display_name;
    wm_pid = fork();
    if (wm_pid == 0) {
@@ -120,7 +120,19 @@ static void start_desktop()
    if (!running)
       throw std::runtime_error("the window manager (openbox) did not start");
 }
-#endif
+
+void xh_stop_window_manager()
+{
+   if (wm_pid > 0) {
+      kill(wm_pid, SIGTERM);
+      waitpid(wm_pid, nullptr, 0);
+      // Its announcement stays on the root window; the next one must make its own.
+      XDeleteProperty(dpy, DefaultRootWindow(dpy),
+                      XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False));
+      XSync(dpy, False);
+   }
+   wm_pid = -1;
+}
 
 Display *xh_display()
 {

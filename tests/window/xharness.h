@@ -41,6 +41,11 @@ Display *xh_display();
 std::string xh_display_name();
 // Process id of the private server, for what it costs.
 int xh_server_pid();
+// Starts a window manager (openbox) on the private server, returning as soon as it has
+// announced itself (_NET_SUPPORTING_WM_CHECK), and ends it. The Windows tests run under
+// one throughout, as Wine expects a desktop to.
+void xh_start_window_manager();
+void xh_stop_window_manager();
 
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.
