@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 parts=""
 part_packages() {
    case $1 in
-   windows) echo "g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 icoutils openbox" ;;
+   windows) echo "g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 icoutils" ;;
    arm64) echo "g++-aarch64-linux-gnu qemu-user mmdebstrap" ;;
    esac
 }
@@ -26,11 +26,11 @@ part_name() {
 packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-dev
    libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
-# box), the distribution's Allegro for the build against it, the package checks,
-# valgrind, Python for the checks of the documents, and the outside decoders the reader
-# is compared with (ImageMagick, Pillow).
-tests="libgtest-dev xvfb libxtst-dev x11-utils liballegro4-dev lintian desktop-file-utils
-   valgrind python3 imagemagick python3-pil"
+# box), a small window manager (openbox), the distribution's Allegro for the build
+# against it, the package checks, valgrind, Python for the checks of the documents, and
+# the outside decoders the reader is compared with (ImageMagick, Pillow).
+tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
+   desktop-file-utils valgrind python3 imagemagick python3-pil"
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;
@@ -39,9 +39,8 @@ case "${1:-}" in
 --all)
    packages="$packages $tests clang libclang-rt-dev git"
    # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
-   # and its tests under Wine (icoutils reads the .exe's resources, openbox is the tests'
-   # window manager), and the arm64 cross-build (with a sysroot mmdebstrap makes) run
-   # under qemu. On an arm64 machine the tests run natively and the Windows part is left
+   # and its tests under Wine (icoutils reads the .exe's resources), and the arm64
+   # cross-build (with a sysroot mmdebstrap makes) run under qemu. On an arm64 machine the tests run natively and the Windows part is left
    # out (./test.sh says so).
    if [ "$(dpkg --print-architecture)" = amd64 ]; then
       parts="windows arm64"

@@ -27,6 +27,7 @@ static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this 
 // Wine's debugger's report of every crash (tests/wine/make_prefix.sh), emptied at each
 // start.
 static const char WINE_CRASHES[] = WINE_DIR "/crashes.txt";
+static void run_and_wait(const std::vector<const char *> &argv);
 #endif
 static pid_t wm_pid = -1; // the window manager, while one runs
 
@@ -39,6 +40,13 @@ static void stop_server()
    if (getpid() != owner_pid) // a forked child (a death test) leaves the server be
       return;
    xh_stop_window_manager();
+#ifdef WINE_DIR
+   // The prefix's server outlives the program by seconds, and writes into the prefix as
+   // it ends: a test ends with it, not before, so that nothing of it runs on into the next
+   // test or the next run.
+   run_and_wait({WINESERVER, "-k", nullptr});
+   run_and_wait({WINESERVER, "-w", nullptr});
+#endif
    if (dpy)
       XCloseDisplay(dpy);
    dpy = nullptr;

@@ -6,6 +6,12 @@
 set -eu
 zip=$1 dir=$2
 export WINESERVER="$3"
+# The server of an earlier run's prefix may still be alive, writing its registry files
+# into the folder removed here: it is ended first.
+if [ -d "$dir/prefix" ]; then
+   WINEPREFIX="$dir/prefix" "$WINESERVER" -k 2>/dev/null || true
+   WINEPREFIX="$dir/prefix" "$WINESERVER" -w
+fi
 rm -rf "$dir"
 mkdir -p "$dir"
 (cd "$dir" && cmake -E tar xf "$zip")

@@ -1,0 +1,33 @@
+#!/bin/sh
+# After the window and Wine tests of a build: no X server, window manager, editor or Wine
+# process they started is still alive. Each is known by what names the build folder: its
+# program, its working folder, or its environment (Wine's, with the tests' prefix). One
+# left behind would race the next run of the suite. Waits up to 30 s for them to end.
+# Usage: nothing_left_running.sh BUILD-FOLDER
+set -eu
+build=$(cd "$1" && pwd)
+left() {
+   for p in /proc/[0-9]*; do
+      exe=$(readlink "$p/exe" 2>/dev/null) || continue
+      case $(basename "$exe") in
+      Xvfb | openbox | tilemap-editor | wine* | *.exe) ;;
+      *) continue ;;
+      esac
+      where="$exe $(readlink "$p/cwd" 2>/dev/null || true)"
+      where="$where $(tr '\0' '\n' <"$p/environ" 2>/dev/null | grep '^WINEPREFIX=' || true)"
+      case $where in
+      *"$build"*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;;
+      esac
+   done
+}
+end=$(($(date +%s) + 30))
+while [ -n "$(left)" ] && [ "$(date +%s)" -lt "$end" ]; do
+   sleep 0.2
+done
+still=$(left)
+if [ -n "$still" ]; then
+   echo "still running 30 s after the tests that started them:" >&2
+   echo "$still" >&2
+   exit 1
+fi
+echo "nothing the tests started is running"
