@@ -42,8 +42,8 @@ static void stop_server()
    xh_stop_window_manager();
 #ifdef WINE_DIR
    // The prefix's server outlives the program by seconds, and writes into the prefix as
-   // it ends: a test ends with it, not before, so that nothing of it runs on into the next
-   // test or the next run.
+   // it ends: a test ends with it, not before, so that nothing of it runs on into the
+   // next test or the next run.
    run_and_wait({WINESERVER, "-k", nullptr});
    run_and_wait({WINESERVER, "-w", nullptr});
 #endif
