@@ -13,11 +13,17 @@ left() {
       Xvfb | openbox | tilemap-editor | wine* | *.exe) ;;
       *) continue ;;
       esac
-      where="$exe $(readlink "$p/cwd" 2>/dev/null || true)"
-      where="$where $(tr '\0' '\n' <"$p/environ" 2>/dev/null | grep '^WINEPREFIX=' || true)"
-      case $where in
-      *"$build"*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;;
-      esac
+      # Paths that begin with the build folder's: another tree's, even one that holds
+      # a folder of the same name (a fresh Debian's chroot), is not this build's.
+      prefix=$(tr '\0' '\n' <"$p/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+      for where in "$exe" "$(readlink "$p/cwd" 2>/dev/null || true)" "$prefix"; do
+         case $where in
+         "$build" | "$build"/*)
+            echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+            break
+            ;;
+         esac
+      done
    done
 }
 end=$(($(date +%s) + 30))
