@@ -718,7 +718,7 @@ bool start_editor(xh_program &p, Window &w)
 
 // Each request to end, sent at a random moment of a frame, shuts the library down and
 // ends the program with that signal's own status: never by SIGABRT, never left running.
-// SIGNAL_ROUNDS=n sends each n times (scripts/signal-test.sh).
+// SIGNAL_ROUNDS=n sends each n times (scripts/end-test.sh).
 TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
 {
    int rounds = getenv("SIGNAL_ROUNDS") ? atoi(getenv("SIGNAL_ROUNDS")) : 25;
@@ -752,6 +752,42 @@ TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
       if (getenv("SIGNAL_ROUNDS"))
          std::printf("%s, %d times:%s\n", strsignal(sig), rounds, seen.c_str());
    }
+}
+
+// Started and ended over and over, on a missing image (its message, status 1) and
+// normally (Esc, status 0): a fault as the library shuts down would end one otherwise.
+// START_END_ROUNDS=n for more (scripts/end-test.sh, under the sanitizer builds too).
+TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
+{
+   int rounds = getenv("START_END_ROUNDS") ? atoi(getenv("START_END_ROUNDS")) : 10;
+   std::map<int, int> missing_ends, normal_ends; // exit status to count
+   gfx_without gfx("gfx/tiles/testleft.bmp");
+   for (int round = 0; round < rounds; round++) {
+      xh_program failing = xh_launch_editor(gfx.dir.string());
+      Window box = xh_wait_message_box(failing, XH_START_SECONDS);
+      missing_ends[box ? we_dismiss(failing, box, XH_ANSWER_SECONDS)
+                       : xh_wait_exit(failing, XH_ANSWER_SECONDS)]++;
+      xh_kill(failing);
+
+      xh_program p;
+      Window w;
+      if (start_editor(p, w)) {
+         xh_focus(w);
+         normal_ends[we_quit(p, XH_ANSWER_SECONDS)]++;
+      }
+      xh_kill(p);
+   }
+   auto seen = [](const std::map<int, int> &ends) {
+      std::string text;
+      for (auto &e : ends)
+         text += " status " + std::to_string(e.first) + ": " + std::to_string(e.second);
+      return text;
+   };
+   EXPECT_EQ(missing_ends[1], rounds) << "on a missing image:" << seen(missing_ends);
+   EXPECT_EQ(normal_ends[0], rounds) << "on Esc:" << seen(normal_ends);
+   if (getenv("START_END_ROUNDS"))
+      std::printf("%d rounds: on a missing image%s; on Esc%s\n", rounds,
+                  seen(missing_ends).c_str(), seen(normal_ends).c_str());
 }
 
 // A window manager that is itself starting as the editor makes its window may drop the
