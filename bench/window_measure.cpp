@@ -8,13 +8,13 @@
 
 #include <X11/extensions/Xdamage.h>
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <poll.h>
 #include <fstream>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -97,6 +97,24 @@ static void random_phase()
    usleep((useconds_t)std::uniform_real_distribution<double>(0, GATE_MS * 1000)(rng));
 }
 
+// Milliseconds from t0 to the first frame that shows sprite at (x, y); fails with what
+// after 3 s, leaving the window in window_measure_failure.png.
+static double ms_until_shown(Window win, clock_type::time_point t0, BITMAP *sprite, int x,
+                             int y, const char *what)
+{
+   for (;;) {
+      if (!next_damage(3000, nullptr) || ms_since(t0) > 3000) {
+         xh_save_png(xh_grab(win), "window_measure_failure.png");
+         fprintf(stderr, "window_measure: at %d,%d (see window_measure_failure.png)\n", x,
+                 y);
+         fail(what);
+      }
+      double t = ms_since(t0);
+      if (we_sprite_mismatches(xh_grab(win), sprite, x, y) == 0)
+         return t;
+   }
+}
+
 // Starts the editor and watches its window for changes.
 static xh_program start(Window *win)
 {
@@ -160,18 +178,8 @@ static void measure_crosshair(Window win, BITMAP *crosshair)
       random_phase();
       auto t0 = clock_type::now();
       xh_move(win, x, y);
-      for (bool shown = false; !shown;) {
-         if (!next_damage(3000, nullptr) || ms_since(t0) > 3000) {
-            xh_save_png(xh_grab(win), "window_measure_crosshair.png");
-            fprintf(stderr, "the crosshair was to be at %d,%d\n", x, y);
-            fail("the crosshair never came to the pointer (see "
-                 "window_measure_crosshair.png)");
-         }
-         double t = ms_since(t0);
-         shown = we_sprite_mismatches(xh_grab(win), crosshair, x, y) == 0;
-         if (shown)
-            ms.push_back(t);
-      }
+      ms.push_back(ms_until_shown(win, t0, crosshair, x, y,
+                                  "the crosshair never came to the pointer"));
    }
    printf(
        "pointer moved to the crosshair drawn there (%d moves): median %.1f ms, p95 %.1f "
@@ -203,15 +211,8 @@ static void measure_clicks(Window win, BITMAP *tile)
       random_phase();
       auto t0 = clock_type::now();
       xh_button(1, true);
-      bool shown = false;
-      while (!shown) {
-         if (!next_damage(3000, nullptr) || ms_since(t0) > 3000)
-            fail("a click never painted its cell");
-         double t = ms_since(t0);
-         shown = we_sprite_mismatches(xh_grab(win), cell, 16 * cx, 8 * cy) == 0;
-         if (shown)
-            ms.push_back(t);
-      }
+      ms.push_back(ms_until_shown(win, t0, cell, 16 * cx, 8 * cy,
+                                  "a click never painted its cell"));
       xh_button(1, false);
    }
    destroy_bitmap(cell);
@@ -303,14 +304,15 @@ static void measure_pacing(int pid)
    auto share = [&](size_t i) {
       return 100 * (editor1[i].second - editor0[i].second) / wall_ns;
    };
-   double server = 0;
-   for (auto &t : server1)
-      for (auto &t0 : server0)
-         if (t.first == t0.first)
-            server += t.second - t0.second;
+   auto total = [](const std::vector<std::pair<int, double>> &threads) {
+      double ns = 0;
+      for (auto &t : threads)
+         ns += t.second;
+      return ns;
+   };
    now.input_cpu = share(1);
    now.timer_cpu = share(2);
-   now.server_cpu = 100 * server / wall_ns;
+   now.server_cpu = 100 * (total(server1) - total(server0)) / wall_ns;
    printf("CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
           "%.2f, the X server %.2f\n",
           share(0), now.input_cpu, now.timer_cpu, now.server_cpu);

@@ -40,8 +40,8 @@ case "${1:-}" in
    packages="$packages $tests clang libclang-rt-dev git"
    # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
    # and its tests under Wine (icoutils reads the .exe's resources), and the arm64
-   # cross-build (with a sysroot mmdebstrap makes) run under qemu. On an arm64 machine the tests run natively and the Windows part is left
-   # out (./test.sh says so).
+   # cross-build (with a sysroot mmdebstrap makes) run under qemu. On an arm64 machine
+   # the tests run natively and the Windows part is left out (./test.sh says so).
    if [ "$(dpkg --print-architecture)" = amd64 ]; then
       parts="windows arm64"
    fi

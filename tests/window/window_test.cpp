@@ -13,8 +13,8 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -704,6 +704,17 @@ TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
 }
 
 #ifndef WINE_DIR // Windows programs get no such signals
+// How runs ended, by exit status to count: " status 130 (Interrupt): 25 ...".
+std::string statuses(const std::map<int, int> &ends)
+{
+   std::string text;
+   for (auto &e : ends)
+      text += " status " + std::to_string(e.first) +
+              (e.first > 128 ? std::string(" (") + strsignal(e.first - 128) + ")" : "") +
+              ": " + std::to_string(e.second);
+   return text;
+}
+
 // Starts the editor and waits for its first frame; false, with the reason recorded as a
 // failure, if either never comes.
 bool start_editor(xh_program &p, Window &w)
@@ -742,15 +753,11 @@ TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
          ends[xh_wait_exit(p, XH_ANSWER_SECONDS)]++;
          xh_kill(p);
       }
-      std::string seen;
-      for (auto &e : ends)
-         seen += " status " + std::to_string(e.first) + " (" +
-                 (e.first > 128 ? strsignal(e.first - 128) : "exit or still running") +
-                 "): " + std::to_string(e.second);
       EXPECT_EQ(ends[128 + sig], rounds)
-          << strsignal(sig) << ", " << rounds << " times:" << seen;
+          << strsignal(sig) << ", " << rounds << " times:" << statuses(ends)
+          << " (-1: still running)";
       if (getenv("SIGNAL_ROUNDS"))
-         std::printf("%s, %d times:%s\n", strsignal(sig), rounds, seen.c_str());
+         std::printf("%s, %d times:%s\n", strsignal(sig), rounds, statuses(ends).c_str());
    }
 }
 
@@ -777,17 +784,11 @@ TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
       }
       xh_kill(p);
    }
-   auto seen = [](const std::map<int, int> &ends) {
-      std::string text;
-      for (auto &e : ends)
-         text += " status " + std::to_string(e.first) + ": " + std::to_string(e.second);
-      return text;
-   };
-   EXPECT_EQ(missing_ends[1], rounds) << "on a missing image:" << seen(missing_ends);
-   EXPECT_EQ(normal_ends[0], rounds) << "on Esc:" << seen(normal_ends);
+   EXPECT_EQ(missing_ends[1], rounds) << "on a missing image:" << statuses(missing_ends);
+   EXPECT_EQ(normal_ends[0], rounds) << "on Esc:" << statuses(normal_ends);
    if (getenv("START_END_ROUNDS"))
       std::printf("%d rounds: on a missing image%s; on Esc%s\n", rounds,
-                  seen(missing_ends).c_str(), seen(normal_ends).c_str());
+                  statuses(missing_ends).c_str(), statuses(normal_ends).c_str());
 }
 
 // A window manager that is itself starting as the editor makes its window may drop the

@@ -27,7 +27,7 @@ static const char WINE_SERVER[] = "WINESERVER=" WINESERVER; // Wine starts this 
 // Wine's debugger's report of every crash (tests/wine/make_prefix.sh), emptied at each
 // start.
 static const char WINE_CRASHES[] = WINE_DIR "/crashes.txt";
-static void run_and_wait(const std::vector<const char *> &argv);
+static void end_wine();
 #endif
 static pid_t wm_pid = -1; // the window manager, while one runs
 
@@ -44,8 +44,7 @@ static void stop_server()
    // The prefix's server outlives the program by seconds, and writes into the prefix as
    // it ends: a test ends with it, not before, so that nothing of it runs on into the
    // next test or the next run.
-   run_and_wait({WINESERVER, "-k", nullptr});
-   run_and_wait({WINESERVER, "-w", nullptr});
+   end_wine();
 #endif
    if (dpy)
       XCloseDisplay(dpy);
@@ -85,13 +84,19 @@ static void run_and_wait(const std::vector<const char *> &argv)
    waitpid(pid, nullptr, 0);
 }
 
+// Ends every Wine process of the tests' prefix, its server last.
+static void end_wine()
+{
+   run_and_wait({WINESERVER, "-k", nullptr});
+   run_and_wait({WINESERVER, "-w", nullptr});
+}
+
 // Wine waits up to 2 s for a window manager to confirm each window it hides, as every
 // desktop has one: the Windows tests run under a small one. Wine processes left from an
 // earlier test drew on an earlier server, so they are ended first.
 static void start_desktop()
 {
-   run_and_wait({WINESERVER, "-k", nullptr});
-   run_and_wait({WINESERVER, "-w", nullptr});
+   end_wine();
    xh_start_window_manager();
 }
 #endif
