@@ -49,6 +49,7 @@ memcheck_report run(int frames)
       // Under valgrind on a busy machine the first frame can come long after the window.
       EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
+      EXPECT_TRUE(we_take_pointer(win, 120)) << "no move reported under valgrind";
       // One deadline for all the frames, so that the test's waits add up to a known sum.
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
       for (int i = 0; i < frames; i++) {

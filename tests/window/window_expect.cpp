@@ -3,6 +3,7 @@
 #include "window_expect.h"
 
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -109,25 +110,33 @@ bool we_first_frame(Window win, double seconds)
        seconds);
 }
 
-// Early motion can be overridden by the library placing its pointer when the window gains
-// the focus, so the move is nudged and sent again until the program reports it.
+// Sent once: a move that no frame reports is a lost move, and fails.
 bool we_point(Window win, int x, int y, double seconds)
 {
-   std::string mx = "mouse_x : " + std::to_string(x),
-               my = "mouse_y : " + std::to_string(y);
-   auto reported = [&](const xh_image &img) {
-      return we_text_shows(img, 15, 70, mx, x, y) && we_text_shows(img, 15, 80, my, x, y);
-   };
+   xh_move(win, x, y);
+   return wait_shows(
+       win,
+       [&](const xh_image &img) {
+          return we_text_shows(img, 15, 70, "mouse_x : " + std::to_string(x), x, y) &&
+                 we_text_shows(img, 15, 80, "mouse_y : " + std::to_string(y), x, y);
+       },
+       seconds);
+}
+
+// The one place a move is sent again. For under two seconds after it places the pointer
+// at start, the X driver follows the pointer by relative motion only (its warped mode),
+// and under Wine the window takes the mouse as it gains the focus: a move sent then may
+// not be taken where it lands. So moves alternate between two points until one is
+// reported; from then on every move is sent once.
+bool we_take_pointer(Window win, double seconds)
+{
    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-   for (int attempt = 0; attempt == 0 || std::chrono::steady_clock::now() < end;
-        attempt++) {
-      if (attempt > 0)
-         xh_move(win, x == 0 ? 1 : x - 1, y);
-      xh_move(win, x, y);
-      if (wait_shows(win, reported, 1))
+   for (int i = 0;; i++) {
+      if (we_point(win, 60 + i % 2, 60, 0.25))
          return true;
+      if (std::chrono::steady_clock::now() > end)
+         return false;
    }
-   return false;
 }
 
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want, double seconds)

@@ -33,9 +33,13 @@ int we_icon_mismatches(Window win);
 // none comes within that many seconds.
 bool we_first_frame(Window win, double seconds);
 
-// Moves the pointer to (x, y) in the editor's window and waits until a frame reports it
-// in the read-outs; false if none does within that many seconds.
+// Moves the pointer to (x, y) in the editor's window, once, and waits until a frame
+// reports it in the read-outs; false if none does within that many seconds.
 bool we_point(Window win, int x, int y, double seconds = XH_ANSWER_SECONDS);
+// After the editor's start and focus: moves the pointer until a frame reports a move,
+// for the moment at start when the library may not take one; false if none within that
+// many seconds. Every window test calls it once before its own moves.
+bool we_take_pointer(Window win, double seconds = XH_ANSWER_SECONDS);
 // Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
 // cell, until the cell shows want (nullptr: empty), then lets go; false if it never does.
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want,

@@ -48,6 +48,7 @@ void expect_no_program_fault()
 struct Program : ::testing::Test {
    xh_program prog;
    Window win = 0;
+   bool pointer_taken = false; // a move has been reported since the start
    BITMAP *top, *left, *right, *crosshair;
 
    void SetUp() override
@@ -93,13 +94,24 @@ struct Program : ::testing::Test {
       return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
    }
 
+   // A test's first move waits out the start (we_take_pointer); every other is sent once.
+   void take_pointer()
+   {
+      if (pointer_taken)
+         return;
+      pointer_taken = we_take_pointer(win);
+      ASSERT_TRUE(pointer_taken) << "no move taken after the start";
+   }
+
    void point(int x, int y)
    {
+      take_pointer();
       ASSERT_TRUE(we_point(win, x, y)) << "pointer never reported at " << x << "," << y;
    }
 
    void click_cell(int cx, int cy, int button, BITMAP *want)
    {
+      take_pointer();
       EXPECT_TRUE(we_click_cell(win, cx, cy, button, want))
           << "cell " << cx << "," << cy << " after button " << button;
    }
@@ -249,6 +261,36 @@ TEST_F(Program, CrosshairFollowsThePointer)
       EXPECT_EQ(we_sprite_mismatches(xh_grab(win), crosshair, c.x, c.y), 0)
           << c.x << "," << c.y;
    }
+}
+
+// A move with nothing after it, sent at any moment of a frame, is shown where it stopped:
+// the read-outs and the crosshair, without a later event to bring it.
+TEST_F(Program, EachLoneMoveIsShownWhereItStops)
+{
+   point(10, 10);
+   std::mt19937 rng(2);
+   std::ostringstream missed;
+   int misses = 0;
+   for (int i = 0; i < 40; i++) {
+      int x = std::uniform_int_distribution<int>(0, 319)(rng),
+          y = std::uniform_int_distribution<int>(0, 229)(rng);
+      usleep(std::uniform_int_distribution<int>(0, 12000)(rng));
+      xh_move(win, x, y);
+      xh_image last;
+      bool shown = wait_shows([&](const xh_image &img) {
+         last = img;
+         return we_text_shows(img, 15, 70, "mouse_x : " + std::to_string(x), x, y) &&
+                we_text_shows(img, 15, 80, "mouse_y : " + std::to_string(y), x, y) &&
+                we_sprite_mismatches(img, crosshair, x, y) == 0;
+      });
+      if (!shown) {
+         misses++;
+         missed << " " << x << "," << y;
+         xh_save_png(last, "lone-move-missed-" + std::to_string(i) + ".png");
+      }
+   }
+   EXPECT_EQ(misses, 0) << "moves never shown, each saved as lone-move-missed-N.png:"
+                        << missed.str();
 }
 
 #ifndef WINE_DIR // a window manager places the window under Wine
@@ -470,7 +512,7 @@ TEST(ProgramClock, AsksForTheFinestTimerResolutionAndGivesItBack)
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    xh_focus(win);
    // A later frame: the clock has opened the gate.
-   ASSERT_TRUE(we_point(win, 100, 100)) << "no frame after the first";
+   ASSERT_TRUE(we_take_pointer(win)) << "no frame after the first";
    EXPECT_TRUE(
        xh_wait_until([&] { return read_clock_trace(xh_stderr(prog)).clock.all >= 12; },
                      XH_ANSWER_SECONDS))
@@ -523,6 +565,7 @@ TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
                       << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_ANSWER_SECONDS)) << "no first frame";
    xh_focus(win);
+   EXPECT_TRUE(we_take_pointer(win)) << "no move taken after the start";
    EXPECT_TRUE(we_click_cell(win, 4, 4, Button1, top));
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    EXPECT_NE(xh_wait_exit(other, XH_START_SECONDS), -1) << "the helper never ended";
@@ -586,6 +629,7 @@ TEST_F(Program, AnswersAfterASeededRunOfRandomInput)
    const char *keys[] = {"Up", "Down", "Left", "Right", "space", "a", "Return"};
    bool key_down[7] = {}, button_down[2] = {};
 
+   take_pointer();
    const int rounds = 1500; // about 10 000 events and 20 s of pauses between them
    for (int round = 0; round < rounds; round++) {
       int burst = pick(0, 3) == 0 ? pick(10, 40) : 1;
@@ -696,6 +740,7 @@ TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
    EXPECT_NE(win, 0u) << xh_stderr(prog);
    if (win) {
       xh_focus(win);
+      EXPECT_TRUE(we_take_pointer(win)) << "no move taken after the start";
       EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture)) << "the tile never showed";
       EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
    }
@@ -715,8 +760,8 @@ std::string statuses(const std::map<int, int> &ends)
    return text;
 }
 
-// Starts the editor and waits for its first frame; false, with the reason recorded as a
-// failure, if either never comes.
+// Starts the editor, waits for its first frame, focuses it and waits for a move to be
+// taken; false, with the reason recorded as a failure, if any of them never comes.
 bool start_editor(xh_program &p, Window &w)
 {
    p = xh_launch_editor(xh_editor_dir());
@@ -724,6 +769,11 @@ bool start_editor(xh_program &p, Window &w)
    EXPECT_NE(w, 0u) << "no window; stderr: " << xh_stderr(p);
    bool framed = w && we_first_frame(w, XH_ANSWER_SECONDS);
    EXPECT_TRUE(!w || framed) << "no first frame";
+   if (framed) {
+      xh_focus(w);
+      framed = we_take_pointer(w);
+      EXPECT_TRUE(framed) << "no move reported after the start";
+   }
    return framed;
 }
 
@@ -778,10 +828,8 @@ TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
 
       xh_program p;
       Window w;
-      if (start_editor(p, w)) {
-         xh_focus(w);
+      if (start_editor(p, w))
          normal_ends[we_quit(p, XH_ANSWER_SECONDS)]++;
-      }
       xh_kill(p);
    }
    EXPECT_EQ(missing_ends[1], rounds) << "on a missing image:" << statuses(missing_ends);
