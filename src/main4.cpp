@@ -13,8 +13,8 @@
 extern "C" void *allegro_icon; // XPM data for the X11 window icon; the headers omit it
 #endif
 
-// Timer ticks (of 1/1193181 s) between clock calls: MSEC_TO_TIMER(1), one millisecond.
-#define CLOCK_PERIOD 1193
+// Timer ticks between clock calls: one millisecond.
+#define CLOCK_PERIOD MSEC_TO_TIMER(1)
 // Clock calls per frame: 12 ms, about 83 frames a second.
 #define FRAME_TICKS 12
 // Bytes read from an image file at a time.

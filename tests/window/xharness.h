@@ -74,7 +74,8 @@ std::string xh_editor_dir();
 Window xh_wait_message_box(xh_program &p, double seconds);
 // Waits for the program's top-level window to be mapped; 0 on timeout.
 Window xh_wait_window(xh_program &p, const char *name, double seconds);
-// Waits for the program to end; its exit status, or -1 on timeout (or death by a signal).
+// Waits for the program to end; its exit status (128 plus the signal for one ended by a
+// signal, as a shell gives it), or -1 on timeout.
 int xh_wait_exit(xh_program &p, double seconds);
 void xh_kill(xh_program &p);
 std::string xh_stderr(const xh_program &p);
