@@ -94,7 +94,7 @@ static void BM_LoadImagesChecked(benchmark::State &state)
 {
    start_once();
    for (auto _ : state)
-      for (const char *path : GAME_IMAGES)
+      for (const char *path : game_images())
          destroy_bitmap(load_image(path));
 }
 BENCHMARK(BM_LoadImagesChecked)->Unit(benchmark::kMicrosecond);
@@ -104,7 +104,7 @@ static void BM_LoadImagesUnchecked(benchmark::State &state)
 {
    start_once();
    for (auto _ : state)
-      for (const char *path : GAME_IMAGES)
+      for (const char *path : game_images())
          destroy_bitmap(load_bmp(path, NULL));
 }
 BENCHMARK(BM_LoadImagesUnchecked)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // what the library's threads and the X server cost, start-up time and peak memory.
 // Usage: window_measure [LABEL=EXE ...]: each program in turn, in one server, then the
 // figures side by side; with none, the editor built here.
+#include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -124,6 +125,8 @@ static xh_program start(Window *win)
       fail("the editor's window did not appear");
    XDamageCreate(xh_display(), *win, XDamageReportRawRectangles);
    xh_focus(*win);
+   if (!we_take_pointer(*win))
+      fail("the editor took no move after its start");
    return p;
 }
 
@@ -386,10 +389,10 @@ int main(int argc, char **argv)
    if (!XDamageQueryExtension(d, &damage_event, &error_base))
       fail("the X server lacks the DAMAGE extension");
    damage_event += XDamageNotify;
-   BITMAP *kinds[3] = {we_image("gfx/tiles/testtop.bmp"),
-                       we_image("gfx/tiles/testleft.bmp"),
-                       we_image("gfx/tiles/testright.bmp")};
-   BITMAP *crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
+   BITMAP *kinds[std::size(TILE_KINDS)];
+   for (size_t k = 0; k < std::size(TILE_KINDS); k++)
+      kinds[k] = we_image(TILE_KINDS[k]);
+   BITMAP *crosshair = we_image(CROSSHAIR_IMAGE);
 
    std::vector<std::string> programs(argv + 1, argv + argc);
    if (programs.empty())

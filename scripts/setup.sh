@@ -105,9 +105,13 @@ fi
 
 case "${1:-}" in
 --corpus-tools | --load-tools) ;;
-"") # the editor alone
-   cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=OFF \
-      >/dev/null
+"") # the editor alone; a build/ already set up keeps its settings, tests and all
+   if [ -f "$top/build/CMakeCache.txt" ]; then
+      cmake -S "$top" -B "$top/build" >/dev/null
+   else
+      cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=OFF \
+         >/dev/null
+   fi
    cmake --build "$top/build" -j"$(nproc)" --target tilemap-editor
    ;;
 *)

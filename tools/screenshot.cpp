@@ -1,5 +1,6 @@
 // Paints a small scene in the real editor window on a private X server and saves the
 // window, doubled in size, as the README's PNG. Usage: screenshot out.png
+#include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -11,9 +12,9 @@ int main(int argc, char **argv)
       fprintf(stderr, "usage: screenshot out.png\n");
       return 2;
    }
-   BITMAP *top = we_image("gfx/tiles/testtop.bmp");
-   BITMAP *left = we_image("gfx/tiles/testleft.bmp");
-   BITMAP *right = we_image("gfx/tiles/testright.bmp");
+   BITMAP *top = we_image(TILE_KINDS[0]);
+   BITMAP *left = we_image(TILE_KINDS[1]);
+   BITMAP *right = we_image(TILE_KINDS[2]);
    xh_program prog = xh_launch_editor(SOURCE_DIR);
    Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
    if (!win) {
@@ -21,6 +22,10 @@ int main(int argc, char **argv)
       return 1;
    }
    xh_focus(win);
+   if (!we_take_pointer(win)) {
+      fprintf(stderr, "no move taken after the start\n");
+      return 1;
+   }
 
    // Two blocks, lit tops above their two side faces, clear of the read-outs.
    struct {

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Picture, ::testing::ValuesIn(PICTURES),
 // Every image the program ships reads.
 TEST(Check, ReadsTheProgramsOwnImages)
 {
-   for (const char *path : GAME_IMAGES) {
+   for (const char *path : game_images()) {
       std::ifstream in(std::string(SOURCE_DIR) + "/" + path, std::ios::binary);
       bytes file((std::istreambuf_iterator<char>(in)), {});
       ASSERT_FALSE(file.empty()) << path;

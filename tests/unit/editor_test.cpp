@@ -1,6 +1,7 @@
 // The editor frame drawn into the back buffer: painting, erasing, the brush keys, draw
 // order, read-outs, and the pointer below the map.
 #include "allegro_env.h"
+#include "game_images.h"
 
 #include <gtest/gtest.h>
 
@@ -205,11 +206,17 @@ TEST_F(Editor, PointerOffTheMapEditsNothing)
 TEST(EditorDrawOrder, ColumnsLeftToRightRowsTopToBottom)
 {
    scratch_folder scratch;
-   write_solid_bmp("gfx/tiles/testtop.bmp", 24, 12, 200, 0, 0);
-   write_solid_bmp("gfx/tiles/testleft.bmp", 24, 12, 0, 200, 0);
-   write_solid_bmp("gfx/tiles/testright.bmp", 24, 12, 0, 0, 200, 4);
-   write_solid_bmp("gfx/tiles/grille.bmp", 16, 8, 90, 90, 90);
-   write_solid_bmp("gfx/hud/crosshair_red_small.bmp", 1, 1, 255, 255, 255);
+   for (const char *path : game_images()) // every image the editor reads, as shipped
+      if (editor_reads(path)) {
+         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+         std::filesystem::copy_file(std::filesystem::path(SOURCE_GFX) / path, path);
+      }
+   // Then the first three kinds, the grid and the crosshair as plain blocks of colour.
+   write_solid_bmp(TILE_KINDS[0], 24, 12, 200, 0, 0);
+   write_solid_bmp(TILE_KINDS[1], 24, 12, 0, 200, 0);
+   write_solid_bmp(TILE_KINDS[2], 24, 12, 0, 0, 200, 4);
+   write_solid_bmp(GRID_IMAGE, 16, 8, 90, 90, 90);
+   write_solid_bmp(CROSSHAIR_IMAGE, 1, 1, 255, 255, 255);
    release_all_input();
    editor_setup();
 

@@ -1,6 +1,7 @@
 // Sprite routines: load on first use, draw masked at the given corner, free on request,
 // and the player's two-frame idle animation at several period scales.
 #include "allegro_env.h"
+#include "game_images.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ struct Sprites : ::testing::Test {
 
 TEST_F(Sprites, CursorLoadsOnceAndDrawsAtItsCorner)
 {
-   write_solid_bmp("gfx/hud/crosshair_red_small.bmp", 3, 2, 255, 0, 0, 1);
+   write_solid_bmp(CROSSHAIR_IMAGE, 3, 2, 255, 0, 0, 1);
    z_sprite_mousecursor(10, 20, 1.0f, 0);
    BITMAP *loaded = crosshair_red_small;
    ASSERT_NE(loaded, nullptr);
@@ -34,7 +35,7 @@ TEST_F(Sprites, CursorLoadsOnceAndDrawsAtItsCorner)
    EXPECT_EQ(getpixel(buf, 10, 20), 0) << "pink is not drawn";
    EXPECT_EQ(getpixel(buf, 13, 20), 0);
 
-   std::filesystem::remove("gfx/hud/crosshair_red_small.bmp"); // a reload would now fail
+   std::filesystem::remove(CROSSHAIR_IMAGE); // a reload would now fail
    clear_bitmap(buf);
    z_sprite_mousecursor(100, 100, 1.0f, 0);
    EXPECT_EQ(crosshair_red_small, loaded);
@@ -43,14 +44,14 @@ TEST_F(Sprites, CursorLoadsOnceAndDrawsAtItsCorner)
 
 TEST_F(Sprites, ReleaseDrawsThenFreesAndNextCallReloads)
 {
-   write_solid_bmp("gfx/hud/crosshair_red_small.bmp", 2, 2, 255, 0, 0);
+   write_solid_bmp(CROSSHAIR_IMAGE, 2, 2, 255, 0, 0);
    z_sprite_mousecursor(0, 0, 1.0f, 0);
    clear_bitmap(buf);
    z_sprite_mousecursor(5, 5, 1.0f, 1);
    EXPECT_EQ(getpixel(buf, 5, 5), RED) << "a releasing call still draws";
    EXPECT_EQ(crosshair_red_small, nullptr);
 
-   write_solid_bmp("gfx/hud/crosshair_red_small.bmp", 2, 2, 0, 0, 255);
+   write_solid_bmp(CROSSHAIR_IMAGE, 2, 2, 0, 0, 255);
    z_sprite_mousecursor(7, 7, 1.0f, 0);
    EXPECT_EQ(getpixel(buf, 7, 7), makecol(0, 0, 255)) << "the new file was read";
 }
@@ -68,7 +69,7 @@ TEST_F(Sprites, UnloadedCallWithReleaseDrawsAndFreesNothing)
 
 TEST_F(Sprites, LoadedCallWithOtherReleaseDrawsAndKeeps)
 {
-   write_solid_bmp("gfx/hud/crosshair_red_small.bmp", 2, 2, 255, 0, 0);
+   write_solid_bmp(CROSSHAIR_IMAGE, 2, 2, 255, 0, 0);
    z_sprite_mousecursor(0, 0, 1.0f, 0);
    z_sprite_mousecursor(9, 9, 1.0f, 2);
    EXPECT_EQ(getpixel(buf, 9, 9), RED);
@@ -78,17 +79,18 @@ TEST_F(Sprites, LoadedCallWithOtherReleaseDrawsAndKeeps)
 TEST_F(Sprites, MissingImageEndsWithItsPath)
 {
    EXPECT_EXIT(z_sprite_mousecursor(0, 0, 1.0f, 0), ::testing::ExitedWithCode(1),
-               "gfx/hud/crosshair_red_small.bmp.*no such file.*current folder");
-   write_solid_bmp("gfx/player/vael_immobile_0degrees.bmp", 2, 2, 1, 2, 3);
-   std::filesystem::create_directories("gfx/player/vael_immobile_0degrees1.bmp");
+               std::string(CROSSHAIR_IMAGE) + ".*no such file.*current folder");
+   write_solid_bmp(PLAYER_IMAGES[0], 2, 2, 1, 2, 3);
+   std::filesystem::create_directories(PLAYER_IMAGES[1]);
    EXPECT_EXIT(z_sprite_player(0, 0, 1.0f, 0), ::testing::ExitedWithCode(1),
-               "gfx/player/vael_immobile_0degrees1.bmp");
-   std::filesystem::create_directories("gfx/hud");
-   FILE *junk = fopen("gfx/hud/crosshair_red_small.bmp", "w");
+               PLAYER_IMAGES[1]);
+   std::filesystem::create_directories(
+       std::filesystem::path(CROSSHAIR_IMAGE).parent_path());
+   FILE *junk = fopen(CROSSHAIR_IMAGE, "w");
    fputs("not a picture", junk);
    fclose(junk);
    EXPECT_EXIT(z_sprite_mousecursor(0, 0, 1.0f, 0), ::testing::ExitedWithCode(1),
-               "gfx/hud/crosshair_red_small.bmp.*not a BMP");
+               std::string(CROSSHAIR_IMAGE) + ".*not a BMP");
 }
 
 // Frame drawn by each of the calls, 0, 1 or -1 for nothing.
@@ -117,8 +119,8 @@ std::vector<int> runs(int zeros, int ones, int repeat)
 
 TEST_F(Sprites, PlayerIdleAnimation)
 {
-   write_solid_bmp("gfx/player/vael_immobile_0degrees.bmp", 2, 2, 10, 200, 10);
-   write_solid_bmp("gfx/player/vael_immobile_0degrees1.bmp", 2, 2, 200, 10, 200);
+   write_solid_bmp(PLAYER_IMAGES[0], 2, 2, 10, 200, 10);
+   write_solid_bmp(PLAYER_IMAGES[1], 2, 2, 200, 10, 200);
    idle_frames(0.0f, 1); // any scale <= 0 puts the counter back to 0
 
    EXPECT_EQ(idle_frames(1.0f, 200), runs(50, 50, 2));
@@ -132,8 +134,8 @@ TEST_F(Sprites, PlayerIdleAnimation)
 
 TEST_F(Sprites, PlayerCounterSurvivesRelease)
 {
-   write_solid_bmp("gfx/player/vael_immobile_0degrees.bmp", 2, 2, 10, 200, 10);
-   write_solid_bmp("gfx/player/vael_immobile_0degrees1.bmp", 2, 2, 200, 10, 200);
+   write_solid_bmp(PLAYER_IMAGES[0], 2, 2, 10, 200, 10);
+   write_solid_bmp(PLAYER_IMAGES[1], 2, 2, 200, 10, 200);
    idle_frames(0.0f, 1);
    idle_frames(1.0f, 49);
    z_sprite_player(3, 4, 1.0f, 1); // 50th call: frame 0, then freed

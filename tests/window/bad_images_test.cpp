@@ -183,9 +183,7 @@ TEST_P(BadImage, NamedOrReadNeverCrashes)
           return box || editor || xh_wait_exit(prog, 0) != -1;
        },
        XH_START_SECONDS);
-   // The editor never draws the player, so it never reads the player's images.
-   bool read_by_editor = strncmp(image, "gfx/player/", 11) != 0;
-   EXPECT_EQ(box != 0, b.refused && read_by_editor)
+   EXPECT_EQ(box != 0, b.refused && editor_reads(image))
        << (box ? "refused" : "read") << "; " << xh_stderr(prog);
    if (box) { // the library's message box: dismiss it
       EXPECT_EQ(we_dismiss(prog, box, XH_ANSWER_SECONDS), 1) << xh_stderr(prog);
@@ -210,7 +208,7 @@ std::string case_name(const ::testing::TestParamInfo<BadImage::ParamType> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachImage, BadImage,
-                         ::testing::Combine(::testing::ValuesIn(GAME_IMAGES),
+                         ::testing::Combine(::testing::ValuesIn(game_images()),
                                             ::testing::ValuesIn(BREAKAGES)),
                          case_name);
 

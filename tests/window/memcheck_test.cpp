@@ -4,6 +4,7 @@
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -132,7 +133,7 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
    fs::remove_all(dir);
    fs::create_directories(dir);
    fs::copy(fs::path(SOURCE_DIR) / "gfx", dir / "gfx", fs::copy_options::recursive);
-   fs::copy_file(fs::path(SOURCE_DIR) / v.file, dir / "gfx/tiles/testtop.bmp",
+   fs::copy_file(fs::path(SOURCE_DIR) / v.file, dir / TILE_KINDS[0],
                  fs::copy_options::overwrite_existing);
    BITMAP *picture = v.picture ? we_image(v.picture) : we_image_as_magick_reads(v.file);
    ASSERT_NE(picture, nullptr) << v.file;

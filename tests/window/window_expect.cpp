@@ -1,6 +1,7 @@
 // What the window must show, worked out from the program's image files and the library's
 // font, and compared with a grab in the window's 16-bit colour precision.
 #include "window_expect.h"
+#include "game_images.h"
 
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -70,7 +71,7 @@ int we_sprite_mismatches(const xh_image &img, BITMAP *sprite, int x, int y)
 bool we_text_shows(const xh_image &img, int x, int y, const std::string &text,
                    int pointer_x, int pointer_y)
 {
-   static BITMAP *crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
+   static BITMAP *crosshair = we_image(CROSSHAIR_IMAGE);
    auto under_crosshair = [&](int wx, int wy) {
       int i = wx - pointer_x, j = wy - pointer_y;
       return i >= 0 && j >= 0 && i < crosshair->w && j < crosshair->h &&

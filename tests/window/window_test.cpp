@@ -6,6 +6,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -54,10 +55,10 @@ struct Program : ::testing::Test {
    void SetUp() override
    {
       xh_display();
-      top = we_image("gfx/tiles/testtop.bmp");
-      left = we_image("gfx/tiles/testleft.bmp");
-      right = we_image("gfx/tiles/testright.bmp");
-      crosshair = we_image("gfx/hud/crosshair_red_small.bmp");
+      top = we_image(TILE_KINDS[0]);
+      left = we_image(TILE_KINDS[1]);
+      right = we_image(TILE_KINDS[2]);
+      crosshair = we_image(CROSSHAIR_IMAGE);
       prog = xh_launch_editor(xh_editor_dir());
       win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
       if (!win && xh_wait_exit(prog, 0) != -1)
@@ -557,7 +558,7 @@ xh_fault wait_for_fault_of(const std::string &process)
 // judged by its own checks alone, opens, paints and ends with status 0.
 TEST(WineFault, AnotherProcessFaultIsNotTheProgramsAndTheProgramRunsOn)
 {
-   BITMAP *top = we_image("gfx/tiles/testtop.bmp");
+   BITMAP *top = we_image(TILE_KINDS[0]);
    xh_program prog = xh_launch_editor(xh_editor_dir());
    xh_program other = xh_launch_windows(READS_ADDRESS_8_EXE, ".");
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
@@ -694,10 +695,9 @@ struct gfx_without {
 
 TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
 {
-   const char *needed[] = {"gfx/tiles/testtop.bmp", "gfx/tiles/testleft.bmp",
-                           "gfx/tiles/testright.bmp", "gfx/tiles/grille.bmp",
-                           "gfx/hud/crosshair_red_small.bmp"};
-   for (const char *missing : needed) {
+   for (const char *missing : game_images()) {
+      if (!editor_reads(missing))
+         continue;
       gfx_without gfx(missing);
       xh_program prog = xh_launch_editor(gfx.dir.string());
       // The library shows the message in a box with an OK button.
@@ -717,7 +717,7 @@ TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)
 
 TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
 {
-   gfx_without gfx("gfx/player/vael_immobile_0degrees.bmp");
+   gfx_without gfx(PLAYER_IMAGES[0]);
    xh_program prog = xh_launch_editor(gfx.dir.string());
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
@@ -731,8 +731,8 @@ TEST(ProgramFailure, PlayerImagesAreNotNeededByTheEditor)
 TEST(ProgramImages, GimpDefaultTileIsPaintedAsTheFileHoldsIt)
 {
    const char *tile = "tests/data/bmp/gimp-default.bmp";
-   gfx_without gfx("gfx/tiles/testtop.bmp");
-   fs::copy_file(fs::path(SOURCE_DIR) / tile, gfx.dir / "gfx/tiles/testtop.bmp");
+   gfx_without gfx(TILE_KINDS[0]);
+   fs::copy_file(fs::path(SOURCE_DIR) / tile, gfx.dir / TILE_KINDS[0]);
    BITMAP *picture = we_image_as_magick_reads(tile);
    ASSERT_NE(picture, nullptr) << "ImageMagick read no picture";
    xh_program prog = xh_launch_editor(gfx.dir.string());
@@ -760,8 +760,8 @@ std::string statuses(const std::map<int, int> &ends)
    return text;
 }
 
-// Starts the editor, waits for its first frame, focuses it and waits for a move to be
-// taken; false, with the reason recorded as a failure, if any of them never comes.
+// Starts the editor, waits for its first frame and focuses it; false, with the reason
+// recorded as a failure, if either never comes.
 bool start_editor(xh_program &p, Window &w)
 {
    p = xh_launch_editor(xh_editor_dir());
@@ -769,11 +769,8 @@ bool start_editor(xh_program &p, Window &w)
    EXPECT_NE(w, 0u) << "no window; stderr: " << xh_stderr(p);
    bool framed = w && we_first_frame(w, XH_ANSWER_SECONDS);
    EXPECT_TRUE(!w || framed) << "no first frame";
-   if (framed) {
+   if (framed)
       xh_focus(w);
-      framed = we_take_pointer(w);
-      EXPECT_TRUE(framed) << "no move reported after the start";
-   }
    return framed;
 }
 
@@ -818,7 +815,7 @@ TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
 {
    int rounds = getenv("START_END_ROUNDS") ? atoi(getenv("START_END_ROUNDS")) : 10;
    std::map<int, int> missing_ends, normal_ends; // exit status to count
-   gfx_without gfx("gfx/tiles/testleft.bmp");
+   gfx_without gfx(TILE_KINDS[1]);
    for (int round = 0; round < rounds; round++) {
       xh_program failing = xh_launch_editor(gfx.dir.string());
       Window box = xh_wait_message_box(failing, XH_START_SECONDS);
@@ -874,7 +871,7 @@ TEST(ProgramSignals, AnInterruptIgnoredAtStartStaysIgnored)
          usleep(std::uniform_int_distribution<int>(0, 12000)(rng));
          kill(p.pid, SIGINT);
       }
-      EXPECT_TRUE(we_point(w, 123, 45)) << "no longer answering";
+      EXPECT_TRUE(we_take_pointer(w)) << "no longer answering";
       EXPECT_EQ(we_quit(p, 1), 0) << "stderr: " << xh_stderr(p);
    }
    xh_kill(p);
