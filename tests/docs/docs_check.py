@@ -7,6 +7,9 @@
    change would add are named in italics, not as code: neither is checked.
 2. The controls agree: the README's table under "## Controls", the manual page's CONTROLS
    section and the Windows readme's list name the same inputs with the same effects.
+3. The tile kinds agree: as many as tests/data/game_images.h lists in TILE_KINDS are named
+   in the README's opening ("among three tile kinds: the top, left and right faces") and
+   in the manual page's description ("the brush being the top, left or right face").
 
 usage: docs_check.py SOURCE-FOLDER
 """
@@ -71,7 +74,35 @@ for name, pairs in controls.items():
     if pairs != controls["README.md"]:
         failures.append(f"{name}: controls {pairs}\n  differ from README.md's {controls['README.md']}")
 
+header = (top / "tests/data/game_images.h").read_text()
+kinds = re.search(r"TILE_KINDS\[\] = \{(.*?)\};", header, re.S)
+kind_count = len(re.findall(r'"gfx/[^"]+"', kinds[1])) if kinds else 0
+number_words = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"]
+
+
+def names(listing):
+    """The names of a list written as prose: 'top, left and right' is three."""
+    return [n for n in re.split(r",\s*|\s+(?:and|or)\s+", listing.strip()) if n]
+
+
+readme = (top / "README.md").read_text().replace("\n", " ")
+opening = re.search(r"among (\w+) tile\s+kinds: the (.*?) faces", readme)
+manual = (top / "packaging/tilemap-editor.1").read_text().replace("\n", " ")
+described = re.search(r"the brush being the (.*?) face", manual)
+if not opening or not described:
+    failures.append("README.md or packaging/tilemap-editor.1: the tile kinds are not named "
+                    "as this check reads them")
+else:
+    word = number_words[kind_count] if kind_count < len(number_words) else str(kind_count)
+    if opening[1] != word or len(names(opening[2])) != kind_count:
+        failures.append(f"README.md: names the tile kinds as \"{opening[1]}\": {opening[2]}; "
+                        f"tests/data/game_images.h lists {kind_count}")
+    if len(names(described[1])) != kind_count:
+        failures.append(f"packaging/tilemap-editor.1: the brush is \"{described[1]}\"; "
+                        f"tests/data/game_images.h lists {kind_count} kinds")
+
 for f in failures:
     print(f)
-print(f"{len(pages)} pages checked, {len(controls['README.md'])} controls compared")
+print(f"{len(pages)} pages checked, {len(controls['README.md'])} controls compared, "
+      f"{kind_count} tile kinds named")
 sys.exit(1 if failures else 0)
