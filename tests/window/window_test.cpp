@@ -238,10 +238,13 @@ TEST_F(Program, ArrowKeysChooseTheKindPainted)
       xh_key(c.key, false);
       cx += 3;
    }
+   // Each cell still shows its kind once every key has been pressed.
    xh_image img = xh_grab(win);
-   EXPECT_EQ(we_sprite_mismatches(img, left, 32, 96), 0);
-   EXPECT_EQ(we_sprite_mismatches(img, right, 80, 96), 0);
-   EXPECT_EQ(we_sprite_mismatches(img, top, 128, 96), 0);
+   cx = 2;
+   for (const auto &c : cases) {
+      EXPECT_EQ(we_sprite_mismatches(img, this->*c.tile, 16 * cx, 8 * 12), 0) << c.key;
+      cx += 3;
+   }
 }
 
 TEST_F(Program, RightClickEmptiesACell)
