@@ -23,6 +23,7 @@ TEST(InstalledEditor, LauncherStartsItWithIconAndTiles)
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    xh_focus(win);
    EXPECT_EQ(we_icon_mismatches(win), 0);
+   EXPECT_TRUE(we_take_pointer(win)) << "no move taken after the start";
 
    xh_key("Right", true);
    EXPECT_TRUE(we_click_cell(win, 4, 2, Button1, right));

@@ -149,6 +149,7 @@ TEST_P(WellFormed, ReadsWithNoMemoryErrorAndDraws)
       // Under valgrind on a busy machine the first frame can come long after the window.
       EXPECT_TRUE(we_first_frame(win, 120)) << "no first frame under valgrind";
       xh_focus(win);
+      EXPECT_TRUE(we_take_pointer(win, 120)) << "no move reported under valgrind";
       EXPECT_TRUE(we_click_cell(win, 6, 5, Button1, picture, 120))
           << "the picture never drew";
       EXPECT_EQ(we_quit(prog, 120), 0) << xh_stderr(prog);
