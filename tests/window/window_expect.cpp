@@ -4,7 +4,6 @@
 #include "game_images.h"
 
 #include <X11/Xutil.h>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -124,11 +123,11 @@ bool we_point(Window win, int x, int y, double seconds)
        seconds);
 }
 
-// The one place a move is sent again. For under two seconds after it places the pointer
-// at start, the X driver follows the pointer by relative motion only (its warped mode),
-// and under Wine the window takes the mouse as it gains the focus: a move sent then may
-// not be taken where it lands. So moves alternate between two points until one is
-// reported; from then on every move is sent once.
+// The one place a move is sent again. The library places the pointer as the window gains
+// the focus, which can override a move sent before; and for under two seconds after, the
+// X driver follows the pointer by relative motion only (its warped mode): a move sent
+// then may not be taken where it lands. So moves alternate between two points until one
+// is reported; from then on every move is sent once.
 bool we_take_pointer(Window win, double seconds)
 {
    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
