@@ -1,11 +1,7 @@
 #!/bin/sh
-# Sets up what is missing, builds, and runs every test (window tests start their own Xvfb):
-# the Linux program, and its build against the distribution's Allegro; the Windows
-# program, cross-built, under Wine; the arm64 program, cross-built, under qemu; a second
-# build of the package and the Windows program elsewhere, which must give the same bytes;
-# the BMP reader's fuzz corpus and a short fuzzing run; then the Linux tests again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and with ThreadSanitizer. A
-# sanitizer report fails the run.
+# Sets up what is missing, builds, and runs every test, in the order and with the parts
+# docs/building-and-testing.md gives ("What ./test.sh runs"); the window tests start
+# their own Xvfb, and a sanitizer report fails the run.
 # TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests, for a quicker local
 # run. On a machine that is not x86-64 the Windows and arm64 cross parts are left out.
 set -eu
