@@ -370,9 +370,14 @@ TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
       XGetWindowAttributes(d, win, &a);
       return a.map_state;
    };
-   point(16 * 2 + 8, 8 * 2 + 4);
+   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
+   point(16 * 2 + 15, 8 * 2 + 7); // cell 2,2's last pixel: the crosshair hides none of it
    xh_button(Button1, true);
-   point(16 * 2 + 7, 8 * 2 + 4); // a frame with the button down, on cell 2,2
+   // The cell itself shows the button seen: under Wine the button and the pointer's
+   // position are read apart, so a frame that reports a position may precede the button.
+   ASSERT_TRUE(wait_shows([&](const xh_image &img) {
+      return we_sprite_mismatches(img, cell, 16 * 2, 8 * 2) == 0;
+   })) << "the held cell never painted";
    XUnmapWindow(d, win);
    XSync(d, False);
    ASSERT_TRUE(
@@ -387,7 +392,6 @@ TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
    point(300, 200);               // and the next, whose map shows that one's edits
 
    xh_image img = xh_grab(win);
-   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
    EXPECT_EQ(we_sprite_mismatches(img, cell, 16 * 2, 8 * 2), 0) << "the held cell";
    EXPECT_TRUE(we_black(img, 16 * 5, 8 * 14, 16, 8)) << "painted with no button held";
    destroy_bitmap(cell);
