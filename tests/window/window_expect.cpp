@@ -110,17 +110,18 @@ bool we_first_frame(Window win, double seconds)
        seconds);
 }
 
+bool we_reports_pointer(const xh_image &img, int x, int y)
+{
+   return we_text_shows(img, 15, 70, "mouse_x : " + std::to_string(x), x, y) &&
+          we_text_shows(img, 15, 80, "mouse_y : " + std::to_string(y), x, y);
+}
+
 // Sent once: a move that no frame reports is a lost move, and fails.
 bool we_point(Window win, int x, int y, double seconds)
 {
    xh_move(win, x, y);
    return wait_shows(
-       win,
-       [&](const xh_image &img) {
-          return we_text_shows(img, 15, 70, "mouse_x : " + std::to_string(x), x, y) &&
-                 we_text_shows(img, 15, 80, "mouse_y : " + std::to_string(y), x, y);
-       },
-       seconds);
+       win, [&](const xh_image &img) { return we_reports_pointer(img, x, y); }, seconds);
 }
 
 // The one place a move is sent again. The library places the pointer as the window gains

@@ -33,6 +33,9 @@ int we_icon_mismatches(Window win);
 // none comes within that many seconds.
 bool we_first_frame(Window win, double seconds);
 
+// True if the read-outs give the pointer as (x, y); the crosshair drawn there may cover
+// part of them.
+bool we_reports_pointer(const xh_image &img, int x, int y);
 // Moves the pointer to (x, y) in the editor's window, once, and waits until a frame
 // reports it in the read-outs; false if none does within that many seconds.
 bool we_point(Window win, int x, int y, double seconds = XH_ANSWER_SECONDS);

@@ -283,8 +283,7 @@ TEST_F(Program, EachLoneMoveIsShownWhereItStops)
       xh_image last;
       bool shown = wait_shows([&](const xh_image &img) {
          last = img;
-         return we_text_shows(img, 15, 70, "mouse_x : " + std::to_string(x), x, y) &&
-                we_text_shows(img, 15, 80, "mouse_y : " + std::to_string(y), x, y) &&
+         return we_reports_pointer(img, x, y) &&
                 we_sprite_mismatches(img, crosshair, x, y) == 0;
       });
       if (!shown) {
