@@ -1,5 +1,5 @@
-// Real-window test harness: a private Xvfb server, the program started in it, synthetic
-// input through XTest, and the window's pixels read back for comparison.
+// Real-window test harness: a private Xvfb server (xserver.cpp), the programs started in
+// it (programs.cpp; the editor as its platform runs it), input, and pixels read back.
 #ifndef XHARNESS_H
 #define XHARNESS_H
 
@@ -18,10 +18,10 @@ struct xh_image {
    }
 };
 
-// Deadlines for what must come, sized for a loaded 2-core machine (every core busy beside
-// the tests), where what takes milliseconds alone can take many seconds. Waits for what
-// must be quick (Esc within a second) keep their own.
-// A program's window or message box after its start, Wine's start included (seconds).
+// Deadlines for what must come, sized for two processors both busy beside the tests
+// (scripts/load-test.sh), where what takes milliseconds alone can take many seconds.
+// Waits for what must be quick (Esc within a second) keep their own. A program's window
+// or message box after its start, Wine's start included (seconds).
 constexpr double XH_START_SECONDS = 90;
 // What a running program shows or does within a few frames when idle: a frame answering
 // input, its end once told (seconds).
@@ -58,15 +58,6 @@ Window xh_find_window(const char *name);
 // the Linux program, or, in the harness built for Wine, the Windows program under Wine.
 xh_program xh_launch_editor(const std::string &cwd,
                             const std::vector<std::string> &env = {});
-#ifdef WINE_DIR
-// A Windows program (its Windows path) started under Wine in the tests' prefix, as the
-// editor is; a crash report it causes goes where the editor's do.
-xh_program xh_launch_windows(const std::string &exe, const std::string &cwd,
-                             const std::vector<std::string> &env = {},
-                             const std::vector<std::string> &args = {});
-// The Windows name of a file of this machine, as Wine's drive Z: (the root) shows it.
-std::string xh_windows_path(const std::string &path);
-#endif
 // The folder the editor is normally started from: the sources, or the unpacked ZIP.
 std::string xh_editor_dir();
 // Waits for the program's message box (xmessage, or a Windows dialog under Wine); 0 if
@@ -79,10 +70,10 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds);
 int xh_wait_exit(xh_program &p, double seconds);
 void xh_kill(xh_program &p);
 std::string xh_stderr(const xh_program &p);
-#ifdef WINE_DIR
 // A crash Wine's debugger reported since the editor started, in the editor's processes
 // or in any other Windows process of the prefix: Wine's own, which start with it
-// (winedevice.exe, services.exe, ...), or one a test started beside it.
+// (winedevice.exe, services.exe, ...), or one a test started beside it. None for a Linux
+// program, whose crash is its exit status.
 struct xh_fault {
    std::string process; // the faulting process, e.g. "winedevice.exe"
    std::string what;    // the fault and the top frame, as the debugger names them
@@ -91,7 +82,6 @@ struct xh_fault {
 // The reports so far; one still being written is waited for up to seconds. A fault whose
 // process is not named comes with process "" and ours set.
 std::vector<xh_fault> xh_faults(double seconds = XH_ANSWER_SECONDS);
-#endif
 // What crashed while the program ran, and whose it was: for a Windows program, each
 // faulting process, its fault, module and function; "" if nothing crashed.
 std::string xh_crash(const xh_program &p);

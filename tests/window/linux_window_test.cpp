@@ -1,0 +1,336 @@
+// The editor in a real window where only Linux gives what is tested: the class and icon
+// a desktop reads, a drag off the window's edge, half a minute of random input, the
+// signals that end it, its starts beside a window manager, and no display at all.
+#include "program_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// A desktop matches the running editor to its menu entry by the window's class, and shows
+// the icon it reads from _NET_WM_ICON: art/icon.xpm's picture, as ImageMagick reads it.
+TEST_F(Program, DesktopKnowsItByItsClassAndIcon)
+{
+   Display *d = xh_display();
+   XClassHint hint;
+   ASSERT_TRUE(XGetClassHint(d, win, &hint));
+   EXPECT_STREQ(hint.res_name, "tilemap-editor");
+   EXPECT_STREQ(hint.res_class, "Tilemap-editor");
+   std::ifstream entry(std::string(SOURCE_DIR) + "/packaging/tilemap-editor.desktop");
+   std::string line, wm_class;
+   while (std::getline(entry, line))
+      if (line.rfind("StartupWMClass=", 0) == 0)
+         wm_class = line.substr(15);
+   EXPECT_EQ(wm_class, hint.res_class) << "the menu entry's StartupWMClass";
+   XFree(hint.res_name);
+   XFree(hint.res_class);
+
+   Atom type;
+   int format;
+   unsigned long n, after;
+   unsigned char *data = nullptr;
+   ASSERT_EQ(XGetWindowProperty(d, win, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20,
+                                False, XA_CARDINAL, &type, &format, &n, &after, &data),
+             Success);
+   ASSERT_EQ(n, 2u + 32 * 32) << "no 32x32 _NET_WM_ICON";
+   // Each 32-bit item comes as a long, sign-extended where a long is wider.
+   std::vector<unsigned long> icon(n);
+   for (unsigned long i = 0; i < n; i++)
+      icon[i] = ((unsigned long *)data)[i] & 0xffffffffu;
+   XFree(data);
+   EXPECT_EQ(icon[0], 32u);
+   EXPECT_EQ(icon[1], 32u);
+
+   FILE *magick = popen(
+       ("/usr/bin/convert '" + std::string(SOURCE_DIR) + "/art/icon.xpm' -depth 8 rgba:-")
+           .c_str(),
+       "r");
+   ASSERT_TRUE(magick);
+   std::vector<unsigned char> rgba(32 * 32 * 4);
+   size_t got = fread(rgba.data(), 1, rgba.size(), magick);
+   ASSERT_EQ(pclose(magick), 0);
+   ASSERT_EQ(got, rgba.size());
+   int bad = 0;
+   for (int i = 0; i < 32 * 32; i++) {
+      const unsigned char *p = &rgba[4 * i];
+      unsigned long want =
+          p[3] == 0 ? 0 : (unsigned long)p[3] << 24 | p[0] << 16 | p[1] << 8 | p[2];
+      unsigned long have = (icon[2 + i] >> 24) == 0 ? 0 : icon[2 + i];
+      bad += want != have;
+   }
+   EXPECT_EQ(bad, 0) << "pixels of _NET_WM_ICON unlike art/icon.xpm";
+}
+
+// A drag that leaves the window through an edge paints the cells the pointer crossed, and
+// none where the library keeps it on the edge while it moves on outside.
+TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
+{
+   Display *d = xh_display();
+   XMoveWindow(d, win, 100, 100); // room around it on every side
+   XSync(d, False);
+   ASSERT_TRUE(xh_wait_until(
+       [&] {
+          int x, y;
+          Window child;
+          XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+          return x == 100 && y == 100;
+       },
+       XH_ANSWER_SECONDS));
+   const struct {
+      const char *edge;
+      int x, y;             // inside, on the cell pointed at
+      int out_x, out_y;     // outside, past the edge
+      int along_x, along_y; // then along the edge, outside
+      int edge_x, edge_y;   // where the library keeps the pointer then
+   } cases[] = {
+       {"top", 150, 4, 150, -20, 250, -20, 250, 0},
+       {"left", 4, 20, -30, 20, -30, 100, 0, 100},
+       {"right", 316, 44, 400, 44, 400, 140, 319, 140},
+       {"bottom", 150, 156, 150, 300, 250, 300, 250, 229},
+   };
+   for (const auto &c : cases) {
+      point(c.x, c.y);
+      xh_button(Button1, true);
+      point(c.x - 1, c.y); // a frame with the button down, on the cell
+      xh_move(win, c.out_x, c.out_y);
+      xh_move(win, c.along_x, c.along_y);
+      // The read-outs show the pointer on the edge, with the button still down.
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_text_shows(img, 15, 70, readout("mouse_x", c.edge_x)) &&
+                we_text_shows(img, 15, 80, readout("mouse_y", c.edge_y));
+      })) << c.edge;
+      xh_button(Button1, false);
+   }
+   point(300, 200); // below the map, at least a frame after the last
+
+   xh_image img = xh_grab(win);
+   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
+   for (int cx = 0; cx < 20; cx++)
+      for (int cy = 0; cy < 20; cy++) {
+         if (cy >= 8 && cy <= 10)
+            continue; // the read-outs cover these rows
+         bool pointed_at = false;
+         for (const auto &c : cases)
+            pointed_at |= c.x / 16 == cx && c.y / 8 == cy;
+         if (pointed_at)
+            EXPECT_EQ(we_sprite_mismatches(img, cell, 16 * cx, 8 * cy), 0)
+                << "cell " << cx << "," << cy << " pointed at, not painted";
+         else // below its top two rows, which the tile of the cell above overhangs
+            EXPECT_TRUE(we_black(img, 16 * cx, 8 * cy + 2, 16, 6))
+                << "cell " << cx << "," << cy << " painted, never pointed at";
+      }
+   destroy_bitmap(cell);
+}
+
+// Some half a minute of seeded random input: moves inside and outside the window, both
+// buttons held and let go, the arrow keys and a few others, now in bursts faster than the
+// frames, now slower. A fixed number of rounds, not a time, so that a seed sends the same
+// input however busy the machine. The program must live through it and still answer.
+TEST_F(Program, AnswersAfterASeededRunOfRandomInput)
+{
+   unsigned seed = 20261214;
+   if (const char *s = getenv("RANDOM_INPUT_SEED"))
+      seed = std::stoul(s);
+   RecordProperty("seed", std::to_string(seed));
+   std::mt19937 rng(seed);
+   auto pick = [&](int lo, int hi) {
+      return std::uniform_int_distribution<>(lo, hi)(rng);
+   };
+   const char *keys[] = {"Up", "Down", "Left", "Right", "space", "a", "Return"};
+   bool key_down[7] = {}, button_down[2] = {};
+
+   take_pointer();
+   const int rounds = 1500; // about 10 000 events and 20 s of pauses between them
+   for (int round = 0; round < rounds; round++) {
+      int burst = pick(0, 3) == 0 ? pick(10, 40) : 1;
+      for (int i = 0; i < burst; i++) {
+         int what = pick(0, 9);
+         if (what < 5)
+            xh_move(win, pick(0, 319), pick(0, 229));
+         else if (what < 6)
+            xh_move(win, pick(-60, 380),
+                    pick(230, 290)); // below it, some beyond its sides
+         else if (what < 8) {
+            int b = pick(0, 1);
+            button_down[b] = !button_down[b];
+            xh_button(b ? Button3 : Button1, button_down[b]);
+         } else {
+            int k = pick(0, 6);
+            key_down[k] = !key_down[k];
+            xh_key(keys[k], key_down[k]);
+         }
+      }
+      ASSERT_EQ(xh_wait_exit(prog, 0), -1) << "seed " << seed << ": " << xh_stderr(prog);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 30)));
+   }
+   for (int b = 0; b < 2; b++)
+      if (button_down[b])
+         xh_button(b ? Button3 : Button1, false);
+   for (int k = 0; k < 7; k++)
+      if (key_down[k])
+         xh_key(keys[k], false);
+
+   ASSERT_EQ(xh_wait_exit(prog, 0), -1) << "seed " << seed << ": " << xh_stderr(prog);
+   EXPECT_FALSE(we_black(xh_grab(win), 0, 0, 320, 64)) << "the input never painted";
+   // Still answering: cells emptied and painted again, then Esc. Tiles overhang the row
+   // below, so the top cell is emptied first, then the one under it, then the top
+   // painted.
+   click_cell(9, 0, Button3, nullptr);
+   click_cell(9, 1, Button3, nullptr);
+   xh_key("Down", true);
+   click_cell(9, 0, Button1, top);
+   xh_key("Down", false);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0)
+       << "seed " << seed << ": " << xh_stderr(prog);
+}
+
+// How runs ended, by exit status to count: " status 130 (Interrupt): 25 ...".
+std::string statuses(const std::map<int, int> &ends)
+{
+   std::string text;
+   for (auto &e : ends)
+      text += " status " + std::to_string(e.first) +
+              (e.first > 128 ? std::string(" (") + strsignal(e.first - 128) + ")" : "") +
+              ": " + std::to_string(e.second);
+   return text;
+}
+
+// Starts the editor, waits for its first frame and focuses it; false, with the reason
+// recorded as a failure, if either never comes.
+bool start_editor(xh_program &p, Window &w)
+{
+   p = xh_launch_editor(xh_editor_dir());
+   w = xh_wait_window(p, TITLE, XH_START_SECONDS);
+   EXPECT_NE(w, 0u) << "no window; stderr: " << xh_stderr(p);
+   bool framed = w && we_first_frame(w, XH_ANSWER_SECONDS);
+   EXPECT_TRUE(!w || framed) << "no first frame";
+   if (framed)
+      xh_focus(w);
+   return framed;
+}
+
+// Each request to end, sent at a random moment of a frame, shuts the library down and
+// ends the program with that signal's own status: never by SIGABRT, never left running.
+// SIGNAL_ROUNDS=n sends each n times (scripts/end-test.sh).
+TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
+{
+   int rounds = getenv("SIGNAL_ROUNDS") ? atoi(getenv("SIGNAL_ROUNDS")) : 25;
+   // As a desktop starts it: a shell's background job would pass on SIGINT and SIGQUIT
+   // ignored, and the program keeps what it is given.
+   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      signal(sig, SIG_DFL);
+   std::mt19937 rng(1);
+   std::uniform_int_distribution<int> phase_us(0, 12000); // within one 12 ms frame
+   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      std::map<int, int> ends; // exit status (128 + a signal's number) to count
+      for (int round = 0; round < rounds; round++) {
+         xh_program p;
+         Window w;
+         if (!start_editor(p, w)) {
+            xh_kill(p);
+            return;
+         }
+         usleep(phase_us(rng));
+         kill(p.pid, sig);
+         ends[xh_wait_exit(p, XH_ANSWER_SECONDS)]++;
+         xh_kill(p);
+      }
+      EXPECT_EQ(ends[128 + sig], rounds)
+          << strsignal(sig) << ", " << rounds << " times:" << statuses(ends)
+          << " (-1: still running)";
+      if (getenv("SIGNAL_ROUNDS"))
+         std::printf("%s, %d times:%s\n", strsignal(sig), rounds, statuses(ends).c_str());
+   }
+}
+
+// Started and ended over and over, on a missing image (its message, status 1) and
+// normally (Esc, status 0): a fault as the library shuts down would end one otherwise.
+// START_END_ROUNDS=n for more (scripts/end-test.sh, under the sanitizer builds too).
+TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
+{
+   int rounds = getenv("START_END_ROUNDS") ? atoi(getenv("START_END_ROUNDS")) : 10;
+   std::map<int, int> missing_ends, normal_ends; // exit status to count
+   gfx_without gfx(TILE_KINDS[1]);
+   for (int round = 0; round < rounds; round++) {
+      xh_program failing = xh_launch_editor(gfx.dir.string());
+      Window box = xh_wait_message_box(failing, XH_START_SECONDS);
+      missing_ends[box ? we_dismiss(failing, box, XH_ANSWER_SECONDS)
+                       : xh_wait_exit(failing, XH_ANSWER_SECONDS)]++;
+      xh_kill(failing);
+
+      xh_program p;
+      Window w;
+      if (start_editor(p, w))
+         normal_ends[we_quit(p, XH_ANSWER_SECONDS)]++;
+      xh_kill(p);
+   }
+   EXPECT_EQ(missing_ends[1], rounds) << "on a missing image:" << statuses(missing_ends);
+   EXPECT_EQ(normal_ends[0], rounds) << "on Esc:" << statuses(normal_ends);
+   if (getenv("START_END_ROUNDS"))
+      std::printf("%d rounds: on a missing image%s; on Esc%s\n", rounds,
+                  statuses(missing_ends).c_str(), statuses(normal_ends).c_str());
+}
+
+// A window manager that is itself starting as the editor makes its window may drop the
+// request to show it: the window comes all the same, and Esc ends the program.
+TEST(ProgramStart, BesideAWindowManagerStartingTheWindowComes)
+{
+   xh_display();
+   for (int round = 0; round < 5; round++) {
+      xh_start_window_manager(); // back as soon as it has announced itself
+      xh_program p = xh_launch_editor(xh_editor_dir());
+      Window w = xh_wait_window(p, TITLE, XH_START_SECONDS);
+      EXPECT_NE(w, 0u) << "round " << round << ": no window; status "
+                       << xh_wait_exit(p, 0) << ", stderr: " << xh_stderr(p);
+      if (w) {
+         xh_focus(w);
+         EXPECT_EQ(we_quit(p, XH_ANSWER_SECONDS), 0) << "round " << round;
+      }
+      xh_kill(p);
+      xh_stop_window_manager();
+   }
+}
+
+// A program started in the background from a script finds SIGINT ignored, and keeps it
+// so: it goes on drawing and answering, and Esc still ends it with status 0.
+TEST(ProgramSignals, AnInterruptIgnoredAtStartStaysIgnored)
+{
+   xh_program p;
+   Window w;
+   signal(SIGINT, SIG_IGN); // inherited by the program started now
+   bool started = start_editor(p, w);
+   signal(SIGINT, SIG_DFL);
+   if (started) {
+      std::mt19937 rng(1);
+      for (int i = 0; i < 10; i++) {
+         usleep(std::uniform_int_distribution<int>(0, 12000)(rng));
+         kill(p.pid, SIGINT);
+      }
+      EXPECT_TRUE(we_take_pointer(w)) << "no longer answering";
+      EXPECT_EQ(we_quit(p, 1), 0) << "stderr: " << xh_stderr(p);
+   }
+   xh_kill(p);
+}
+
+TEST(ProgramFailure, NoDisplayIsReported)
+{
+   xh_program prog = xh_launch_editor(xh_editor_dir(), {"DISPLAY=:9999"});
+   EXPECT_EQ(xh_wait_exit(prog, XH_START_SECONDS), 1);
+   std::string err = xh_stderr(prog);
+   EXPECT_NE(err.find("display"), std::string::npos) << err;
+   xh_kill(prog);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The harness's private X server: Xvfb on a free display, a window manager when asked,
+// windows found by name, synthetic input through XTest, and the pixels read back.
+#include "xh_platform.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <png.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static pid_t wm_pid = -1; // the window manager, while one runs
+
+static pid_t server_pid = -1, owner_pid = -1; // owner: the process that started it
+static Display *dpy = nullptr;
+static std::string display_name;
+
+static void stop_server()
+{
+   if (getpid() != owner_pid) // a forked child (a death test) leaves the server be
+      return;
+   xh_stop_window_manager();
+   xh_platform_stopping();
+   if (dpy)
+      XCloseDisplay(dpy);
+   dpy = nullptr;
+   if (server_pid > 0) {
+      kill(server_pid, SIGTERM);
+      waitpid(server_pid, nullptr, 0);
+   }
+   server_pid = -1;
+}
+
+// Windows come and go under the tests' feet (a program closing its window as it fails):
+// a request on a vanished window is an answer, not a reason to end the test run.
+static int ignore_x_error(Display *, XErrorEvent *)
+{
+   return 0;
+}
+
+void xh_start_window_manager()
+{
+   std::string disp = "DISPLAY=" + display_name;
+   wm_pid = xh_fork();
+   if (wm_pid == 0) {
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      putenv(const_cast<char *>(disp.c_str()));
+      execlp("openbox", "openbox", "--sm-disable", (char *)nullptr);
+      _exit(127);
+   }
+   Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+   bool running = xh_wait_until(
+       [&] {
+          Atom type;
+          int format;
+          unsigned long n, left;
+          unsigned char *data = nullptr;
+          bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &n, &left,
+                                          &data) == Success &&
+                       n == 1;
+          if (data)
+             XFree(data);
+          return found;
+       },
+       XH_START_SECONDS);
+   if (!running)
+      throw std::runtime_error("the window manager (openbox) did not start");
+}
+
+void xh_stop_window_manager()
+{
+   if (wm_pid > 0) {
+      kill(wm_pid, SIGTERM);
+      waitpid(wm_pid, nullptr, 0);
+      // Its announcement stays on the root window; the next one must make its own.
+      XDeleteProperty(dpy, DefaultRootWindow(dpy),
+                      XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False));
+      XSync(dpy, False);
+   }
+   wm_pid = -1;
+}
+
+Display *xh_display()
+{
+   if (dpy)
+      return dpy;
+   int fds[2];
+   if (pipe(fds) != 0)
+      throw std::runtime_error("pipe failed");
+   owner_pid = getpid();
+   server_pid = xh_fork();
+   if (server_pid == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      // -displayfd: the server picks a free display and writes its number to fd.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", "-noreset", (char *)nullptr);
+      _exit(127);
+   }
+   close(fds[1]);
+   // Read up to the newline: the server fails if the pipe closes before it is done.
+   std::string number;
+   char c;
+   while (read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+   close(fds[0]);
+   if (number.empty())
+      throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+   display_name = ":" + number;
+   static bool registered = (atexit(stop_server), true);
+   (void)registered;
+   // The server may still be tidying the socket of an earlier one on the same display.
+   xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; },
+                 XH_START_SECONDS);
+   if (!dpy) {
+      stop_server();
+      throw std::runtime_error("cannot connect to Xvfb at " + display_name);
+   }
+   XSetErrorHandler(ignore_x_error);
+   int ev, er, major, minor;
+   if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
+      throw std::runtime_error("Xvfb lacks the XTEST extension");
+   xh_platform_started();
+   return dpy;
+}
+
+std::string xh_display_name()
+{
+   xh_display();
+   return display_name;
+}
+
+int xh_server_pid()
+{
+   xh_display();
+   return server_pid;
+}
+
+Window xh_find_mapped(Window w, const std::function<bool(Window)> &match)
+{
+   XWindowAttributes a;
+   if (match(w) && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
+      return w;
+   Window root, parent, *children = nullptr;
+   unsigned n = 0;
+   Window found = 0;
+   if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; i++)
+         found = xh_find_mapped(children[i], match);
+      if (children)
+         XFree(children);
+   }
+   return found;
+}
+
+Window xh_find_window(const char *name)
+{
+   Display *d = xh_display();
+   return xh_find_mapped(DefaultRootWindow(d), [&](Window w) {
+      char *wm_name = nullptr;
+      bool match = XFetchName(d, w, &wm_name) && wm_name && strcmp(wm_name, name) == 0;
+      if (wm_name)
+         XFree(wm_name);
+      return match;
+   });
+}
+
+xh_image xh_grab(Window win)
+{
+   Display *d = xh_display();
+   XWindowAttributes a;
+   xh_image img;
+   if (!XGetWindowAttributes(d, win, &a))
+      return img;
+   XImage *xi = XGetImage(d, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+   if (!xi)
+      return img;
+   img.w = a.width;
+   img.h = a.height;
+   img.px.resize(img.w * img.h);
+   for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++)
+         img.px[y * img.w + x] = XGetPixel(xi, x, y) & 0xffffff;
+   XDestroyImage(xi);
+   return img;
+}
+
+void xh_focus(Window win)
+{
+   Display *d = xh_display();
+   XSetInputFocus(d, win, RevertToPointerRoot, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_move(Window win, int x, int y)
+{
+   Display *d = xh_display();
+   int rx, ry;
+   Window child;
+   XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+   XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_button(int button, bool down)
+{
+   Display *d = xh_display();
+   XTestFakeButtonEvent(d, button, down, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_key(const char *keysym_name, bool down)
+{
+   Display *d = xh_display();
+   KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
+   XTestFakeKeyEvent(d, code, down, CurrentTime);
+   XSync(d, False);
+}
+
+void xh_save_png(const xh_image &img, const std::string &path)
+{
+   std::vector<uint8_t> rgb;
+   for (unsigned c : img.px)
+      rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+   png_image image{};
+   image.version = PNG_IMAGE_VERSION;
+   image.width = img.w;
+   image.height = img.h;
+   image.format = PNG_FORMAT_RGB;
+   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+      throw std::runtime_error("cannot write " + path + ": " + image.message);
+}
