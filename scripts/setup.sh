@@ -27,10 +27,11 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
    libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
 # box), a small window manager (openbox), the distribution's Allegro for the build
-# against it, the package checks, valgrind, Python for the checks of the documents, and
-# the outside decoders the reader is compared with (ImageMagick, Pillow).
+# against it, the package checks (lintian, desktop-file-validate, appstreamcli),
+# valgrind, Python for the checks of the documents, and the outside decoders the reader
+# is compared with (ImageMagick, Pillow).
 tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
-   desktop-file-utils valgrind python3 imagemagick python3-pil"
+   desktop-file-utils appstream valgrind python3 imagemagick python3-pil"
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;

@@ -1,6 +1,6 @@
 // Turns one of the hand-edited XPM pictures under art/ into the file the program or the
 // Windows build reads: a 24-bit BMP (transparent pixels become bright pink), a 256-colour
-// ICO, or the desktop's PNG icon.
+// ICO, or the desktop's PNG icon at a given size.
 //
 // BMP and ICO are written here byte by byte, not by an image tool, because the results
 // are committed (gfx/, src/icon.ico) and checked byte for byte against art/ on every run
@@ -198,12 +198,16 @@ static std::vector<uint8_t> to_ico(const Picture &p)
    return b;
 }
 
-static void write_png(const Picture &p, const std::string &out)
+// Scaled by nearest neighbour, each pixel taken from the picture's pixel under its centre
+// (as ImageMagick's -filter point -resize does): pixel art stays sharp, and at a whole
+// multiple every picture pixel becomes an equal square.
+static void write_png(const Picture &p, int size, const std::string &out)
 {
    std::vector<uint8_t> rgba;
-   for (int y = 0; y < p.h; y++)
-      for (int x = 0; x < p.w; x++) {
-         long c = pixel(p, x, y);
+   for (int y = 0; y < size; y++)
+      for (int x = 0; x < size; x++) {
+         long c =
+             pixel(p, (2 * x + 1) * p.w / (2 * size), (2 * y + 1) * p.h / (2 * size));
          uint8_t alpha = c < 0 ? 0 : 0xff;
          if (c < 0)
             c = 0;
@@ -211,8 +215,8 @@ static void write_png(const Picture &p, const std::string &out)
       }
    png_image image{};
    image.version = PNG_IMAGE_VERSION;
-   image.width = p.w;
-   image.height = p.h;
+   image.width = size;
+   image.height = size;
    image.format = PNG_FORMAT_RGBA;
    if (!png_image_write_to_file(&image, out.c_str(), 0, rgba.data(), 0, nullptr))
       fail("cannot write " + out + ": " + image.message);
@@ -226,12 +230,16 @@ static bool ends_with(const std::string &s, const char *tail)
 
 int main(int argc, char **argv)
 {
-   if (argc != 3)
-      fail("usage: xpmconv picture.xpm out.bmp|out.ico|out.png");
+   std::string out = argc >= 3 ? argv[2] : "";
+   bool png = ends_with(out, ".png");
+   int size = png && argc == 4 ? std::atoi(argv[3]) : 0;
+   if (png ? size < 1 || size > 1024 : argc != 3)
+      fail("usage: xpmconv picture.xpm out.bmp|out.ico, or picture.xpm out.png SIZE");
    Picture p = read_xpm(argv[1]);
-   std::string out = argv[2];
-   if (ends_with(out, ".png")) {
-      write_png(p, out);
+   if (png) {
+      if (p.w != p.h)
+         fail("a square picture is needed for an icon");
+      write_png(p, size, out);
       return 0;
    }
    std::vector<uint8_t> bytes = ends_with(out, ".ico") ? to_ico(p) : to_bmp(p);
