@@ -3,7 +3,7 @@
 # docs/building-and-testing.md gives ("What ./test.sh runs"); the window tests start
 # their own Xvfb, and a sanitizer report fails the run.
 # TILEMAP_SKIP_WINDOWS=1 leaves out the Windows build and its tests, for a quicker local
-# run. On a machine that is not x86-64 the Windows and arm64 cross parts are left out.
+# run. On a machine that is not x86-64 the Windows and ARM cross parts are left out.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --all
@@ -47,12 +47,14 @@ cmake --build "$top/build-system-allegro" -j"$(nproc)" --target window_tests >/d
 (cd "$top/build-system-allegro" && ctest --output-on-failure \
    -R '^Program\.(OpensA320x230WindowWithItsIcon|EscEndsWithStatus0WithinASecond)$')
 
-# On x86-64, the arm64 program too, cross-built and tested under emulation; on an arm64
-# machine the tests above already ran natively.
-if [ "$arch" = amd64 ] && ! left_out arm64; then
-   echo "== the arm64 program, cross-built and tested under qemu"
-   "$top/scripts/test-arm64.sh"
-fi
+# On x86-64, the 64-bit and 32-bit ARM programs too, cross-built and tested under
+# emulation; on an ARM machine the tests above already ran natively.
+for cross in arm64 armhf; do
+   if [ "$arch" = amd64 ] && ! left_out $cross; then
+      echo "== the $cross program, cross-built and tested under qemu"
+      "$top/scripts/test-arm.sh" $cross
+   fi
+done
 
 echo "== the Debian package and the Windows program built again elsewhere: the same bytes"
 "$top/scripts/check-reproducible.sh"

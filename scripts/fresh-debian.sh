@@ -8,7 +8,7 @@
 #   scripts/fresh-debian.sh trixie
 # An archive whose Release file for RELEASE has expired (a copy frozen in time; a live
 # mirror never expires) is refused, unless ACCEPT_EXPIRED=1: then every apt inside the
-# run accepts it too (the chroot's, the library's source download, the arm64 sysroot),
+# run accepts it too (the chroot's, the library's source download, the ARM sysroots),
 # and the report says so.
 #   ACCEPT_EXPIRED=1 scripts/fresh-debian.sh unstable
 set -eu

@@ -10,12 +10,14 @@ part_packages() {
    case $1 in
    windows) echo "g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 icoutils" ;;
    arm64) echo "g++-aarch64-linux-gnu qemu-user mmdebstrap" ;;
+   armhf) echo "g++-arm-linux-gnueabihf qemu-user mmdebstrap" ;;
    esac
 }
 part_name() {
    case $1 in
    windows) echo "the Windows build and its tests under Wine" ;;
    arm64) echo "the arm64 build and its tests under qemu" ;;
+   armhf) echo "the armhf build and its tests under qemu" ;;
    esac
 }
 
@@ -39,12 +41,12 @@ case "${1:-}" in
 # reproducible builds asks which files make the tree.
 --all)
    packages="$packages $tests clang libclang-rt-dev git"
-   # On x86-64 only, two parts a release may lack packages for: the Windows cross-build
-   # and its tests under Wine (icoutils reads the .exe's resources), and the arm64
-   # cross-build (with a sysroot mmdebstrap makes) run under qemu. On an arm64 machine
-   # the tests run natively and the Windows part is left out (./test.sh says so).
+   # On x86-64 only, the parts a release may lack packages for: the Windows cross-build
+   # and its tests under Wine (icoutils reads the .exe's resources), and the arm64 and
+   # armhf cross-builds (with a sysroot mmdebstrap makes) run under qemu. On an ARM
+   # machine the tests run natively and the cross parts are left out (./test.sh says so).
    if [ "$(dpkg --print-architecture)" = amd64 ]; then
-      parts="windows arm64"
+      parts="windows arm64 armhf"
    fi
    ;;
 # Only the image tools whose files tests/data/make-tool-bmps.sh writes, and no build.

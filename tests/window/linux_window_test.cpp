@@ -90,20 +90,26 @@ TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
        XH_ANSWER_SECONDS));
    const struct {
       const char *edge;
-      int x, y;             // inside, on the cell pointed at
+      int x, y;             // inside: the cell's last pixel, the crosshair off the cell
       int out_x, out_y;     // outside, past the edge
       int along_x, along_y; // then along the edge, outside
       int edge_x, edge_y;   // where the library keeps the pointer then
    } cases[] = {
-       {"top", 150, 4, 150, -20, 250, -20, 250, 0},
-       {"left", 4, 20, -30, 20, -30, 100, 0, 100},
-       {"right", 316, 44, 400, 44, 400, 140, 319, 140},
-       {"bottom", 150, 156, 150, 300, 250, 300, 250, 229},
+       {"top", 159, 7, 150, -20, 250, -20, 250, 0},
+       {"left", 15, 23, -30, 20, -30, 100, 0, 100},
+       {"right", 319, 47, 400, 44, 400, 140, 319, 140},
+       {"bottom", 159, 159, 150, 300, 250, 300, 250, 229},
    };
+   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
    for (const auto &c : cases) {
       point(c.x, c.y);
       xh_button(Button1, true);
-      point(c.x - 1, c.y); // a frame with the button down, on the cell
+      // A frame that saw the button down on the cell has painted it. (A frame reporting a
+      // later position may have read the button before it came.)
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_sprite_mismatches(img, cell, c.x / 16 * 16, c.y / 8 * 8) == 0;
+      })) << c.edge
+          << ": the cell was never painted";
       xh_move(win, c.out_x, c.out_y);
       xh_move(win, c.along_x, c.along_y);
       // The read-outs show the pointer on the edge, with the button still down.
@@ -116,7 +122,6 @@ TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
    point(300, 200); // below the map, at least a frame after the last
 
    xh_image img = xh_grab(win);
-   BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
    for (int cx = 0; cx < 20; cx++)
       for (int cy = 0; cy < 20; cy++) {
          if (cy >= 8 && cy <= 10)
