@@ -76,11 +76,10 @@ if [ "$arch" = armhf ]; then
    $emulate "$out/arm_alignment_probe"
 fi
 cd "$out/program/tests"
-for t in unit_tests player_tests player_tests_fma startup_tests bad_image_tests window_tests; do
-   if [ "$t" = player_tests_fma ] && ! [ -e "$t" ]; then
-      [ "$arch" = armhf ] && { echo "no player_tests_fma for armhf" >&2; exit 1; }
-      continue # 64-bit ARM always fuses: its player tests are these
-   fi
+# 64-bit ARM always fuses: its player tests are those with fused multiply-add.
+fma=""
+[ "$arch" = armhf ] && fma=player_tests_fma
+for t in unit_tests player_tests $fma startup_tests bad_image_tests window_tests; do
    echo "== $arch $t, under $qemu"
    $emulate "./$t" --gtest_brief=1
 done

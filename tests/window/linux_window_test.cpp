@@ -114,8 +114,7 @@ TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
       xh_move(win, c.along_x, c.along_y);
       // The read-outs show the pointer on the edge, with the button still down.
       EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-         return we_text_shows(img, 15, 70, readout("mouse_x", c.edge_x)) &&
-                we_text_shows(img, 15, 80, readout("mouse_y", c.edge_y));
+         return we_reports_pointer(img, c.edge_x, c.edge_y);
       })) << c.edge;
       xh_button(Button1, false);
    }
