@@ -45,14 +45,23 @@ int main(int argc, char **argv)
             ok = we_click_cell(win, cx, cy, Button1, a.tile);
       xh_key(a.key, false);
    }
-   ok = ok && we_point(win, 216, 148);
+   // A frame works out the cell before it prints the position, which it reads again: the
+   // frame that first reports the move may still show the cell of the one before.
+   xh_image shot, big;
+   ok = ok && we_point(win, 216, 148) &&
+        xh_wait_until(
+            [&] {
+               shot = xh_grab(win);
+               return we_text_shows(shot, 250, 70, "tabx : 13") &&
+                      we_text_shows(shot, 250, 80, "taby : 18");
+            },
+            XH_ANSWER_SECONDS);
    if (!ok) {
       fprintf(stderr, "the editor did not answer as expected\n");
       xh_kill(prog);
       return 1;
    }
 
-   xh_image shot = xh_grab(win), big;
    big.w = 2 * shot.w;
    big.h = 2 * shot.h;
    big.px.resize(big.w * big.h);
