@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -285,6 +286,108 @@ TEST(ProgramStartAndEnd, OverAndOverItEndsAsTold)
    if (getenv("START_END_ROUNDS"))
       std::printf("%d rounds: on a missing image%s; on Esc%s\n", rounds,
                   statuses(missing_ends).c_str(), statuses(normal_ends).c_str());
+}
+
+// The processor time the process has had, in clock ticks; -1 if it cannot be read.
+long cpu_ticks(int pid)
+{
+   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+   std::string stat((std::istreambuf_iterator<char>(in)),
+                    std::istreambuf_iterator<char>());
+   size_t name_end = stat.rfind(')'); // the name, in brackets, may hold spaces
+   if (name_end == std::string::npos)
+      return -1;
+   std::istringstream fields(stat.substr(name_end + 2));
+   std::string field;
+   long utime = -1, stime = -1;
+   for (int i = 3; i <= 15 && fields >> field; i++)
+      if (i == 14)
+         utime = std::stol(field);
+      else if (i == 15)
+         stime = std::stol(field);
+   return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+// Waits for the editor to end, as xh_wait_exit does, but gives up sooner, with -1, once
+// it has had no processor time for 3 s: its frame loop never sleeps, so an editor that
+// is still starting, drawing or ending always has some, and one that has none is stuck
+// for good (asleep on a lock, say).
+int wait_exit_unless_stuck(xh_program &p, double seconds)
+{
+   long ticks = -2;
+   auto still_since = std::chrono::steady_clock::now();
+   xh_wait_until(
+       [&] {
+          if (xh_wait_exit(p, 0) != -1)
+             return true;
+          long now = cpu_ticks(p.pid);
+          if (now != ticks) {
+             ticks = now;
+             still_since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - still_since > std::chrono::seconds(3);
+       },
+       seconds);
+   return xh_wait_exit(p, 0);
+}
+
+// The X server goes from under the editor, as when the session ends or the server
+// crashes: killed, shut down, reset (which closes every connection), or stopped and then
+// killed, each at a random moment of the editor's start or of its frames. Each time the
+// editor says the connection is lost and ends with status 1, never left waiting.
+// SERVER_END_ROUNDS=n ends each way n times (scripts/end-test.sh).
+TEST(ProgramServerGone, EachWayTheServerEndsEndsItWithStatus1)
+{
+   int rounds = getenv("SERVER_END_ROUNDS") ? atoi(getenv("SERVER_END_ROUNDS")) : 12;
+   const struct {
+      const char *way;
+      int sig, then; // then: a second signal, after a while, or 0
+   } ways[] = {
+       {"killed", SIGKILL, 0},
+       {"shut down", SIGTERM, 0},
+       {"reset", SIGHUP, 0},
+       {"stopped, then killed", SIGSTOP, SIGKILL},
+   };
+   std::mt19937 rng(1);
+   auto pick_us = [&](int hi) { return std::uniform_int_distribution<int>(0, hi)(rng); };
+   for (const auto &way : ways) {
+      std::map<int, int> ends; // exit status to count
+      int unsaid = 0;          // ends with status 1 without the message
+      for (int round = 0; round < rounds; round++) {
+         xh_own_server server = xh_start_own_server();
+         xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + server.name});
+         // Every other round as it starts, the others once it draws its frames.
+         if (round % 2 == 0)
+            usleep(pick_us(300000));
+         else if (xh_wait_drawing_on(server, p, TITLE, XH_START_SECONDS))
+            usleep(pick_us(50000));
+         kill(server.pid, way.sig);
+         if (way.then) {
+            usleep(pick_us(300000));
+            kill(server.pid, way.then);
+         }
+         int status = wait_exit_unless_stuck(p, XH_ANSWER_SECONDS);
+         ends[status]++;
+         std::string err = xh_stderr(p);
+         bool said = err.find("X connection to " + server.name + " broken") !=
+                         std::string::npos ||
+                     err.find("tilemap-editor: ") != std::string::npos;
+         if (status == 1 && !said) {
+            unsaid++;
+            std::printf("%s, round %d: ended with status 1 saying only:\n%s\n", way.way,
+                        round, err.c_str());
+         }
+         xh_kill(p);
+         kill(server.pid, SIGKILL);
+         waitpid(server.pid, nullptr, 0);
+      }
+      EXPECT_EQ(ends[1], rounds)
+          << "server " << way.way << ", " << rounds << " times:" << statuses(ends)
+          << " (-1: still running, or stuck)";
+      EXPECT_EQ(unsaid, 0) << "server " << way.way << ": ends with status 1 unexplained";
+      if (getenv("SERVER_END_ROUNDS"))
+         std::printf("server %s, %d times:%s\n", way.way, rounds, statuses(ends).c_str());
+   }
 }
 
 // A window manager that is itself starting as the editor makes its window may drop the

@@ -47,6 +47,14 @@ int xh_server_pid();
 void xh_start_window_manager();
 void xh_stop_window_manager();
 
+// An X server of a test's own, beside the harness's, for a test that ends it under a
+// program; the test ends it (kill), and a program is started on it with its DISPLAY.
+struct xh_own_server {
+   int pid = -1;
+   std::string name; // its DISPLAY, e.g. ":13"
+};
+xh_own_server xh_start_own_server();
+
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.
 xh_program xh_launch(const std::string &exe, const std::string &cwd,
@@ -65,6 +73,11 @@ std::string xh_editor_dir();
 Window xh_wait_message_box(xh_program &p, double seconds);
 // Waits for the program's top-level window to be mapped; 0 on timeout.
 Window xh_wait_window(xh_program &p, const char *name, double seconds);
+// Waits until the program's window of that name on s shows something other than black,
+// asked through a connection of its own, closed before it returns: false if the program
+// ended first or that many seconds passed.
+bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
+                        double seconds);
 // Waits for the program to end; its exit status (128 plus the signal for one ended by a
 // signal, as a shell gives it), or -1 on timeout.
 int xh_wait_exit(xh_program &p, double seconds);

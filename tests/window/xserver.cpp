@@ -88,16 +88,14 @@ void xh_stop_window_manager()
    wm_pid = -1;
 }
 
-Display *xh_display()
+// Starts Xvfb on a free display; its process id, and its display's number in number.
+static pid_t start_xvfb(std::string &number)
 {
-   if (dpy)
-      return dpy;
    int fds[2];
    if (pipe(fds) != 0)
       throw std::runtime_error("pipe failed");
-   owner_pid = getpid();
-   server_pid = xh_fork();
-   if (server_pid == 0) {
+   pid_t pid = xh_fork();
+   if (pid == 0) {
       close(fds[0]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
@@ -110,13 +108,23 @@ Display *xh_display()
    }
    close(fds[1]);
    // Read up to the newline: the server fails if the pipe closes before it is done.
-   std::string number;
+   number.clear();
    char c;
    while (read(fds[0], &c, 1) == 1 && c != '\n')
       number += c;
    close(fds[0]);
    if (number.empty())
       throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+   return pid;
+}
+
+Display *xh_display()
+{
+   if (dpy)
+      return dpy;
+   owner_pid = getpid();
+   std::string number;
+   server_pid = start_xvfb(number);
    display_name = ":" + number;
    static bool registered = (atexit(stop_server), true);
    (void)registered;
@@ -147,33 +155,85 @@ int xh_server_pid()
    return server_pid;
 }
 
-Window xh_find_mapped(Window w, const std::function<bool(Window)> &match)
+static Window find_mapped(Display *d, Window w, const std::function<bool(Window)> &match)
 {
    XWindowAttributes a;
-   if (match(w) && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
+   if (match(w) && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
       return w;
    Window root, parent, *children = nullptr;
    unsigned n = 0;
    Window found = 0;
-   if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+   if (XQueryTree(d, w, &root, &parent, &children, &n)) {
       for (unsigned i = 0; i < n && !found; i++)
-         found = xh_find_mapped(children[i], match);
+         found = find_mapped(d, children[i], match);
       if (children)
          XFree(children);
    }
    return found;
 }
 
-Window xh_find_window(const char *name)
+Window xh_find_mapped(Window w, const std::function<bool(Window)> &match)
 {
-   Display *d = xh_display();
-   return xh_find_mapped(DefaultRootWindow(d), [&](Window w) {
+   return find_mapped(dpy, w, match);
+}
+
+// The first mapped window of that name on d, or 0.
+static Window find_named(Display *d, const char *name)
+{
+   return find_mapped(d, DefaultRootWindow(d), [&](Window w) {
       char *wm_name = nullptr;
       bool match = XFetchName(d, w, &wm_name) && wm_name && strcmp(wm_name, name) == 0;
       if (wm_name)
          XFree(wm_name);
       return match;
    });
+}
+
+Window xh_find_window(const char *name)
+{
+   return find_named(xh_display(), name);
+}
+
+xh_own_server xh_start_own_server()
+{
+   XSetErrorHandler(ignore_x_error); // for the connection xh_wait_drawing_on makes
+   xh_own_server s;
+   std::string number;
+   s.pid = start_xvfb(number);
+   s.name = ":" + number;
+   return s;
+}
+
+// Its connection is its own, closed before the server may go: Xlib would end the whole
+// test process on the loss of an open one.
+bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
+                        double seconds)
+{
+   Display *d = nullptr;
+   bool drawing = false;
+   xh_wait_until(
+       [&] {
+          if (xh_wait_exit(p, 0) != -1)
+             return true;
+          if (!d && !(d = XOpenDisplay(s.name.c_str())))
+             return false;
+          Window w = find_named(d, name);
+          XWindowAttributes a;
+          if (!w || !XGetWindowAttributes(d, w, &a))
+             return false;
+          XImage *xi = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+          bool drawn = false;
+          for (int y = 0; xi && y < a.height && !drawn; y++)
+             for (int x = 0; x < a.width && !drawn; x++)
+                drawn = (XGetPixel(xi, x, y) & 0xffffff) != 0;
+          if (xi)
+             XDestroyImage(xi);
+          return drawing = drawn;
+       },
+       seconds);
+   if (d)
+      XCloseDisplay(d);
+   return drawing;
 }
 
 xh_image xh_grab(Window win)
