@@ -308,12 +308,13 @@ long cpu_ticks(int pid)
    return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
-// Waits for the editor to end, as xh_wait_exit does, but gives up sooner, with -1, once
+// Waits for the editor to end, as xh_wait_exit does, but gives up sooner, with -2, once
 // it has had no processor time for 3 s: its frame loop never sleeps, so an editor that
 // is still starting, drawing or ending always has some, and one that has none is stuck
 // for good (asleep on a lock, say).
 int wait_exit_unless_stuck(xh_program &p, double seconds)
 {
+   bool stuck = false;
    long ticks = -2;
    auto still_since = std::chrono::steady_clock::now();
    xh_wait_until(
@@ -325,70 +326,88 @@ int wait_exit_unless_stuck(xh_program &p, double seconds)
              ticks = now;
              still_since = std::chrono::steady_clock::now();
           }
-          return std::chrono::steady_clock::now() - still_since > std::chrono::seconds(3);
+          stuck =
+              std::chrono::steady_clock::now() - still_since > std::chrono::seconds(3);
+          return stuck;
        },
        seconds);
-   return xh_wait_exit(p, 0);
+   return stuck ? -2 : xh_wait_exit(p, 0);
 }
 
-// The X server goes from under the editor, as when the session ends or the server
-// crashes: killed, shut down, reset (which closes every connection), or stopped and then
-// killed, each at a random moment of the editor's start or of its frames. Each time the
-// editor says the connection is lost and ends with status 1, never left waiting.
-// SERVER_END_ROUNDS=n ends each way n times (scripts/end-test.sh).
-TEST(ProgramServerGone, EachWayTheServerEndsEndsItWithStatus1)
+// The ways an X server goes from under the editor: killed (a crash), shut down (the
+// session ends), reset (which closes every connection), stopped and then killed.
+struct server_end {
+   const char *name;
+   int sig, then; // then: a second signal, a while later, or 0
+   bool at_start; // also as the editor starts: a server reset before the editor has
+                  // connected is one it never knew, and it goes on as it should
+};
+
+void PrintTo(const server_end &way, std::ostream *out)
 {
-   int rounds = getenv("SERVER_END_ROUNDS") ? atoi(getenv("SERVER_END_ROUNDS")) : 12;
-   const struct {
-      const char *way;
-      int sig, then; // then: a second signal, after a while, or 0
-   } ways[] = {
-       {"killed", SIGKILL, 0},
-       {"shut down", SIGTERM, 0},
-       {"reset", SIGHUP, 0},
-       {"stopped, then killed", SIGSTOP, SIGKILL},
-   };
-   std::mt19937 rng(1);
-   auto pick_us = [&](int hi) { return std::uniform_int_distribution<int>(0, hi)(rng); };
-   for (const auto &way : ways) {
-      std::map<int, int> ends; // exit status to count
-      int unsaid = 0;          // ends with status 1 without the message
-      for (int round = 0; round < rounds; round++) {
-         xh_own_server server = xh_start_own_server();
-         xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + server.name});
-         // Every other round as it starts, the others once it draws its frames.
-         if (round % 2 == 0)
-            usleep(pick_us(300000));
-         else if (xh_wait_drawing_on(server, p, TITLE, XH_START_SECONDS))
-            usleep(pick_us(50000));
-         kill(server.pid, way.sig);
-         if (way.then) {
-            usleep(pick_us(300000));
-            kill(server.pid, way.then);
-         }
-         int status = wait_exit_unless_stuck(p, XH_ANSWER_SECONDS);
-         ends[status]++;
-         std::string err = xh_stderr(p);
-         bool said = err.find("X connection to " + server.name + " broken") !=
-                         std::string::npos ||
-                     err.find("tilemap-editor: ") != std::string::npos;
-         if (status == 1 && !said) {
-            unsaid++;
-            std::printf("%s, round %d: ended with status 1 saying only:\n%s\n", way.way,
-                        round, err.c_str());
-         }
-         xh_kill(p);
-         kill(server.pid, SIGKILL);
-         waitpid(server.pid, nullptr, 0);
-      }
-      EXPECT_EQ(ends[1], rounds)
-          << "server " << way.way << ", " << rounds << " times:" << statuses(ends)
-          << " (-1: still running, or stuck)";
-      EXPECT_EQ(unsaid, 0) << "server " << way.way << ": ends with status 1 unexplained";
-      if (getenv("SERVER_END_ROUNDS"))
-         std::printf("server %s, %d times:%s\n", way.way, rounds, statuses(ends).c_str());
-   }
+   *out << way.name;
 }
+
+struct ProgramServerGone : ::testing::TestWithParam<server_end> {
+};
+
+// The server goes at a random moment of the editor's start or of its frames: each time
+// the editor says the connection is lost and ends with status 1, never left waiting.
+// SERVER_END_ROUNDS=n for n rounds (scripts/end-test.sh).
+TEST_P(ProgramServerGone, TheEditorSaysSoAndEndsWithStatus1)
+{
+   const server_end &way = GetParam();
+   int rounds = getenv("SERVER_END_ROUNDS") ? atoi(getenv("SERVER_END_ROUNDS")) : 12;
+   std::mt19937 rng(way.sig);
+   auto pick_us = [&](int hi) { return std::uniform_int_distribution<int>(0, hi)(rng); };
+   std::map<int, int> ends; // exit status to count
+   int unsaid = 0;          // ends with status 1 without the message
+   for (int round = 0; round < rounds; round++) {
+      xh_own_server server = xh_start_own_server();
+      xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + server.name});
+      // Every other round as it starts, the others once it draws its frames.
+      if (round % 2 == 0 && way.at_start)
+         usleep(pick_us(300000));
+      else if (xh_wait_drawing_on(server, p, TITLE, XH_START_SECONDS))
+         usleep(pick_us(50000));
+      kill(server.pid, way.sig);
+      if (way.then) {
+         usleep(pick_us(300000));
+         kill(server.pid, way.then);
+      }
+      int status = wait_exit_unless_stuck(p, XH_ANSWER_SECONDS);
+      ends[status]++;
+      std::string err = xh_stderr(p);
+      // The library's line, Xlib's own if the connection went as it was being made, or
+      // the editor's for a server gone before it.
+      bool said =
+          err.find("X connection to " + server.name + " broken") != std::string::npos ||
+          err.find("XIO:  fatal IO error") != std::string::npos ||
+          err.find("tilemap-editor: ") != std::string::npos;
+      if (status == 1 && !said)
+         unsaid++;
+      if (status != 1 || !said)
+         std::printf("round %d: status %d, stderr:\n%s\n", round, status, err.c_str());
+      xh_kill(p);
+      kill(server.pid, SIGKILL);
+      waitpid(server.pid, nullptr, 0);
+   }
+   EXPECT_EQ(ends[1], rounds) << rounds << " times:" << statuses(ends)
+                              << " (-1: still running, -2: stuck)";
+   EXPECT_EQ(unsaid, 0) << "ends with status 1 unexplained";
+   if (getenv("SERVER_END_ROUNDS"))
+      std::printf("server %s, %d times:%s\n", way.name, rounds, statuses(ends).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ProgramServerGone,
+                         ::testing::Values(server_end{"Killed", SIGKILL, 0, true},
+                                           server_end{"ShutDown", SIGTERM, 0, true},
+                                           server_end{"Reset", SIGHUP, 0, false},
+                                           server_end{"StoppedThenKilled", SIGSTOP,
+                                                      SIGKILL, true}),
+                         [](const ::testing::TestParamInfo<server_end> &info) {
+                            return std::string(info.param.name);
+                         });
 
 // A window manager that is itself starting as the editor makes its window may drop the
 // request to show it: the window comes all the same, and Esc ends the program.
