@@ -61,11 +61,12 @@ struct Program : ::testing::Test {
 
    void TearDown() override
    {
-      if (HasFailure() && win) {
+      xh_image last = HasFailure() && win ? xh_grab(win) : xh_image();
+      if (last.w) { // none once the program has closed its window
          std::string name =
              std::string("window-failure-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
-         xh_save_png(xh_grab(win), name);
+         xh_save_png(last, name);
          std::printf("window saved to %s\n", name.c_str());
       }
       // A fault of the program fails the test, even one after its checks.

@@ -37,6 +37,16 @@ struct xh_program {
 // Starts Xvfb on a free display (once per process) and connects to it; returns the
 // display.
 Display *xh_display();
+// Input for a server the harness did not start, sent through that server's own devices
+// rather than XTest: a Wayland compositor's, for its Xwayland (tests/wayland/).
+struct xh_input {
+   std::function<void(int, int)> move;          // to root coordinates
+   std::function<void(int, bool)> button;       // an X button, down or up
+   std::function<void(const char *, bool)> key; // a keysym's name, down or up
+};
+// Makes the display of a server started elsewhere the harness's, with its input; before
+// any other call. There is then no private Xvfb.
+void xh_use_display(const std::string &name, const xh_input &input);
 // DISPLAY value of the private server, e.g. ":12".
 std::string xh_display_name();
 // Process id of the private server, for what it costs.

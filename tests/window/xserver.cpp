@@ -19,6 +19,7 @@ static pid_t wm_pid = -1; // the window manager, while one runs
 static pid_t server_pid = -1, owner_pid = -1; // owner: the process that started it
 static Display *dpy = nullptr;
 static std::string display_name;
+static xh_input given_input; // a server's own input, if it is not ours (xh_use_display)
 
 static void stop_server()
 {
@@ -118,26 +119,35 @@ static pid_t start_xvfb(std::string &number)
    return pid;
 }
 
+void xh_use_display(const std::string &name, const xh_input &input)
+{
+   display_name = name;
+   given_input = input;
+}
+
 Display *xh_display()
 {
    if (dpy)
       return dpy;
    owner_pid = getpid();
-   std::string number;
-   server_pid = start_xvfb(number);
-   display_name = ":" + number;
+   if (!given_input.move) {
+      std::string number;
+      server_pid = start_xvfb(number);
+      display_name = ":" + number;
+   }
    static bool registered = (atexit(stop_server), true);
    (void)registered;
-   // The server may still be tidying the socket of an earlier one on the same display.
+   // The server may still be tidying the socket of an earlier one on the same display,
+   // or, one started elsewhere, be still starting.
    xh_wait_until([] { return (dpy = XOpenDisplay(display_name.c_str())) != nullptr; },
                  XH_START_SECONDS);
    if (!dpy) {
       stop_server();
-      throw std::runtime_error("cannot connect to Xvfb at " + display_name);
+      throw std::runtime_error("cannot connect to the X server at " + display_name);
    }
    XSetErrorHandler(ignore_x_error);
    int ev, er, major, minor;
-   if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor))
+   if (!given_input.move && !XTestQueryExtension(dpy, &ev, &er, &major, &minor))
       throw std::runtime_error("Xvfb lacks the XTEST extension");
    xh_platform_started();
    return dpy;
@@ -269,6 +279,8 @@ void xh_move(Window win, int x, int y)
    int rx, ry;
    Window child;
    XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+   if (given_input.move)
+      return given_input.move(rx, ry);
    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
    XSync(d, False);
 }
@@ -276,6 +288,8 @@ void xh_move(Window win, int x, int y)
 void xh_button(int button, bool down)
 {
    Display *d = xh_display();
+   if (given_input.button)
+      return given_input.button(button, down);
    XTestFakeButtonEvent(d, button, down, CurrentTime);
    XSync(d, False);
 }
@@ -283,6 +297,8 @@ void xh_button(int button, bool down)
 void xh_key(const char *keysym_name, bool down)
 {
    Display *d = xh_display();
+   if (given_input.key)
+      return given_input.key(keysym_name, down);
    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
    XTestFakeKeyEvent(d, code, down, CurrentTime);
    XSync(d, False);

@@ -1,0 +1,21 @@
+// A Wayland compositor for the Wayland tests, headless, with its Xwayland made the
+// harness's display and its own input devices the harness's input (compositor.cpp).
+#ifndef COMPOSITOR_H
+#define COMPOSITOR_H
+
+#include <string>
+
+// The compositor's one output: the whole layout, in pixels, as absolute motion spans it.
+constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
+
+// Starts sway (wlroots' headless backend, pixman renderer) with Xwayland, once per
+// process, as an unprivileged user when run as root (sway refuses root), and gives the
+// harness its display and its devices: a virtual pointer that moves by absolute motion,
+// and a virtual keyboard. Throws if it cannot.
+void wl_start_sway();
+// Sends a line to the compositor's devices (tests/wayland/virtual_input.c) and waits
+// until the compositor has taken it: "absolute X Y W H", "relative DX DY", "button CODE
+// 1|0", "key CODE 1|0".
+void wl_input(const std::string &line);
+
+#endif

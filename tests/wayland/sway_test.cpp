@@ -1,0 +1,105 @@
+// The editor on a Wayland desktop, sway, through its Xwayland, with every input sent
+// through the compositor's own devices: an absolute pointer (a tablet, a touch screen, a
+// remote desktop, a virtual machine's pointer), relative motion (a mouse), the buttons,
+// a brush key and Esc.
+#include "compositor.h"
+#include "program_fixture.h"
+
+namespace
+{
+
+struct WithSway : ::testing::Environment {
+   void SetUp() override
+   {
+      wl_start_sway();
+   }
+};
+const auto *with_sway = ::testing::AddGlobalTestEnvironment(new WithSway);
+
+// The window maps in the middle of the output. The pointer rests there as it does: a
+// warp made while the pointer was over the window is what locked it.
+struct OnSway : Program {
+   void SetUp() override
+   {
+      wl_input("absolute " + std::to_string(WL_WIDTH / 2) + " " +
+               std::to_string(WL_HEIGHT / 2) + " " + std::to_string(WL_WIDTH) + " " +
+               std::to_string(WL_HEIGHT));
+      Program::SetUp();
+   }
+
+   void TearDown() override
+   {
+      if (HasFailure())
+         std::printf("the editor: status %d (-1: running), stderr:\n%s\n",
+                     xh_wait_exit(prog, 0), xh_stderr(prog).c_str());
+      Program::TearDown();
+   }
+
+   // Where the window's top-left corner is on the output.
+   void window_origin(int &x, int &y)
+   {
+      Display *d = xh_display();
+      Window child;
+      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+   }
+};
+
+// The start-up position holds until the first motion (Xwayland moves its own pointer
+// for the warp, not the desktop's); from then on every absolute move is shown where it
+// lands, each sent once, and painting, erasing and a brush key work as on X11.
+TEST_F(OnSway, AnAbsolutePointerIsFollowedFromItsFirstMove)
+{
+   EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+      return we_reports_pointer(img, 50, 50) &&
+             we_sprite_mismatches(img, crosshair, 50, 50) == 0;
+   })) << "not at the start-up position";
+   pointer_taken = true; // no repeat: the first move must be shown as sent
+   // Near the rest first, where a lock's deltas keep the pointer in the window; then
+   // corners and across.
+   const int moves[][2] = {{150, 110}, {0, 0},     {319, 229}, {319, 0},
+                           {0, 229},   {160, 8},   {5, 200},   {300, 20},
+                           {77, 133},  {200, 100}, {201, 100}, {201, 101}};
+   for (const auto &m : moves)
+      point(m[0], m[1]);
+   click_cell(5, 3, Button1, top);
+   xh_key("Left", true);
+   click_cell(9, 14, Button1, left);
+   xh_key("Left", false);
+   click_cell(5, 3, Button3, nullptr);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+}
+
+// A mouse's relative motion moves the desktop's pointer from where it rests, and the
+// crosshair follows it there.
+TEST_F(OnSway, AMouseIsFollowedByItsRelativeMotion)
+{
+   int wx, wy;
+   window_origin(wx, wy);
+   int x = WL_WIDTH / 2 - wx, y = WL_HEIGHT / 2 - wy; // the rest, in the window
+   const int steps[][2] = {{20, 10}, {-50, 30}, {1, 0}, {0, -1}, {-100, -90}};
+   for (const auto &s : steps) {
+      wl_input("relative " + std::to_string(s[0]) + " " + std::to_string(s[1]));
+      x += s[0];
+      y += s[1];
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_reports_pointer(img, x, y);
+      })) << "after a step of "
+          << s[0] << "," << s[1] << ", not at " << x << "," << y;
+   }
+   // To a cell's last pixel, where the crosshair hides none of it, and a click there.
+   int cx = x / 16 + 4, cy = y / 8 + 6; // below the read-outs
+   wl_input("relative " + std::to_string(16 * cx + 15 - x) + " " +
+            std::to_string(8 * cy + 7 - y));
+   EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+      return we_reports_pointer(img, 16 * cx + 15, 8 * cy + 7);
+   }));
+   xh_button(Button1, true);
+   EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+      return we_sprite_mismatches(img, top, 16 * cx, 8 * cy) == 0;
+   })) << "cell "
+       << cx << "," << cy << " under the pointer was not painted";
+   xh_button(Button1, false);
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+}
+
+} // namespace
