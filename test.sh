@@ -37,6 +37,8 @@ fi
 # Wine tests run the program of these very sources.
 cmake -S "$top" -B "$top/build" -DTILEMAP_TESTS=ON -DTILEMAP_WINDOWS=$windows >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
+# A failed window test saves its last frame there; an earlier run's would stand beside a pass.
+rm -f "$top"/build*/tests/window-failure-*.png
 (cd "$top/build" && ctest --output-on-failure -j2)
 
 # The build a packager may choose, against the distribution's shared Allegro, unpatched:

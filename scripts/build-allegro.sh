@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds our Allegro 4.4.3.1 into OUT/allegro/ with the CMake options given (and the
 # compiler settings of the environment, CC and CFLAGS): the source is Debian's source
-# package allegro4.4, fetched once from the archive this machine's apt already uses and
-# checked against its known SHA-256, with third_party/allegro/patches/ applied. Rebuilds
-# only when the source, the patches, this script or the settings change.
+# package allegro4.4, fetched once per machine from the archive this machine's apt already
+# uses, into a cache every clone shares (TILEMAP_CACHE, or tilemap-editor/ in the user's
+# cache folder), and checked against its known SHA-256 at each use, with
+# third_party/allegro/patches/ applied. Rebuilds only when the source, the patches, this
+# script or the settings change.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: build-allegro.sh OUT [CMAKE OPTION...]}
@@ -11,7 +13,7 @@ shift
 version=4.4.3.1
 tarball=allegro4.4_$version.orig.tar.gz
 sha256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
-cache=${TILEMAP_CACHE:-$top/.cache}
+cache=${TILEMAP_CACHE:-${XDG_CACHE_HOME:-${HOME:-$top}/.cache}/tilemap-editor}
 prefix="$out/allegro"
 
 stamp=$( (cat "$0" "$top"/third_party/allegro/patches/*.patch
@@ -22,8 +24,9 @@ verified() { echo "$sha256  $1" | sha256sum -c --status; }
 
 mkdir -p "$cache"
 if ! [ -f "$cache/$tarball" ] || ! verified "$cache/$tarball"; then
-   # A private apt state: the machine's own entries, as source entries.
-   apt="$cache/apt"
+   # A private apt state: the machine's own entries, as source entries; one per run, as
+   # another clone may be fetching at the same time.
+   apt="$cache/apt.$$"
    rm -rf "$apt"
    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/dl"
    for f in /etc/apt/sources.list.d/*.sources; do
@@ -49,7 +52,7 @@ if ! [ -f "$cache/$tarball" ] || ! verified "$cache/$tarball"; then
       echo "build-allegro: $tarball does not have the expected SHA-256; refusing it" >&2
       exit 1
    }
-   mv "$apt/dl/$tarball" "$cache/$tarball"
+   mv "$apt/dl/$tarball" "$cache/$tarball" # at once: no other run reads it half-written
    rm -rf "$apt"
 fi
 

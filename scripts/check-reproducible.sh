@@ -30,7 +30,7 @@ cmake --build "$clone/build" -j"$(nproc)" --target tilemap-editor desktop_files 
 package "$clone/build"
 # The Windows program, where this tree's build makes it (TILEMAP_WINDOWS).
 if grep -q '^TILEMAP_WINDOWS:BOOL=ON$' "$top/build/CMakeCache.txt"; then
-   TILEMAP_CACHE="$top/.cache" "$clone/scripts/build-windows.sh" >/dev/null
+   "$clone/scripts/build-windows.sh" >/dev/null
    windows="build-win/program/tilemap-editor.exe build-win/program/tilemap-editor-0.1.0-win64.zip"
 else
    echo "== SKIPPED: the Windows program (build/ does not build it)"

@@ -11,6 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 grep -qs '^TILEMAP_TESTS:BOOL=ON$' "$top/build/CMakeCache.txt" || "$top/scripts/setup.sh" --tests
 cmake --build "$top/build" -j"$(nproc)" --target linux_tests >/dev/null
 cd "$top/build"
+rm -f tests/window-failure-*.png # an earlier run's, which a pass would leave standing
 left_out='^(debian_package|windows_.*)$'
 failed=0
 ctest -j4 -L "unit|data|fuzz|docs|program" -E "$left_out" --output-on-failure "$@" ||

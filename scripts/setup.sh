@@ -33,10 +33,12 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # valgrind, Python for the checks of the documents, and the outside decoders the reader
 # is compared with (ImageMagick, Pillow). For the Wayland tests: sway and Xwayland, what
 # builds the tests' own input devices (wayland-scanner, libwayland-client, xkbcommon), and
-# xhost, which lets the tests into an Xwayland run as another user.
+# xhost, which lets the tests into an Xwayland run as another user. And clang-format, for
+# the house style.
 tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
-   sway xwayland libwayland-bin libwayland-dev libxkbcommon-dev x11-xserver-utils"
+   sway xwayland libwayland-bin libwayland-dev libxkbcommon-dev x11-xserver-utils
+   clang-format"
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests" ;;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-// The tile kinds, in the order of the map's cell values (1 up to 3).
+// The tile kinds, in the order of the map's cell values, from 1 (0 is an empty cell).
 constexpr const char *TILE_KINDS[] = {
     "gfx/tiles/testtop.bmp",
     "gfx/tiles/testleft.bmp",

@@ -6,7 +6,8 @@
    Folders that builds make (build/, build-win/, ...) are not in the repository, and files a
    change would add are named in italics, not as code: neither is checked.
 2. The controls agree: the README's table under "## Controls", the manual page's CONTROLS
-   section and the Windows readme's list name the same inputs with the same effects.
+   section and the Windows readme's list name the same inputs with the same effects; the
+   Windows readme keeps to 80 columns.
 3. The tile kinds agree: as many as tests/data/game_images.h lists in TILE_KINDS are named
    in the README's opening ("among three tile kinds: the top, left and right faces") and
    in the manual page's description ("the brush being the top, left or right face").
@@ -59,8 +60,23 @@ def manual_controls():
 
 
 def windows_controls():
+    """Its list: "  input   effect", an effect too long for 80 columns going on in a line
+    indented deeper."""
     text = (top / "packaging/README-windows.txt").read_text()
-    return [(m[1], m[2]) for m in re.finditer(r"^  (\S.*?) {2,}(\S.*)$", text, re.M)]
+    pairs = []
+    going_on = False
+    for line in text.splitlines():
+        control = re.match(r"^  (\S.*?) {2,}(\S.*)$", line)
+        more = re.match(r"^ {4,}(\S.*)$", line)
+        if control:
+            pairs.append((control[1], control[2]))
+        elif more and going_on:
+            pairs[-1] = (pairs[-1][0], pairs[-1][1] + " " + more[1])
+        going_on = bool(control or (more and going_on))
+        if len(line.rstrip("\r")) > 80:
+            failures.append(f"packaging/README-windows.txt: a line of {len(line)} characters, "
+                            "past the 80 columns of a console window")
+    return pairs
 
 
 controls = {

@@ -67,7 +67,8 @@ struct Program : ::testing::Test {
              std::string("window-failure-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
          xh_save_png(last, name);
-         std::printf("window saved to %s\n", name.c_str());
+         std::printf("window saved to %s\n",
+                     std::filesystem::absolute(name).string().c_str());
       }
       // A fault of the program fails the test, even one after its checks.
       expect_no_program_fault();
