@@ -74,6 +74,15 @@ TEST_F(Program, DesktopKnowsItByItsClassAndIcon)
    EXPECT_EQ(bad, 0) << "pixels of _NET_WM_ICON unlike art/icon.xpm";
 }
 
+// The editor plays no sound, and on a machine with no sound device, as a virtual machine,
+// a container or a remote session is (and the test machines are), its start and end say
+// nothing: the library's sound probes keep libasound's reasons to themselves.
+TEST_F(Program, StartsAndEndsSayingNothing)
+{
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);
+   EXPECT_EQ(xh_stderr(prog), "");
+}
+
 // A drag that leaves the window through an edge paints the cells the pointer crossed, and
 // none where the library keeps it on the edge while it moves on outside.
 TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
