@@ -100,7 +100,12 @@ bool we_black(const xh_image &img, int x, int y, int w, int h)
 static bool wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
                        double seconds)
 {
-   return xh_wait_until([&] { return cond(xh_grab(win)); }, seconds);
+   return xh_wait_until(
+       [&] {
+          xh_image img = xh_grab(win);
+          return img.w > 0 && cond(img); // none once the window is gone
+       },
+       seconds);
 }
 
 bool we_first_frame(Window win, double seconds)
