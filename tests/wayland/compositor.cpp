@@ -97,6 +97,15 @@ void wl_input(const std::string &line)
                                "\": " + read_file(run_dir / "input.log"));
 }
 
+void wl_point_at(int x, int y)
+{
+   // The pixel's middle, in half pixels: a compositor that takes the position as a
+   // fraction of the layout (wlroots 0.18) would round the pixel's corner down into the
+   // one before.
+   wl_input("absolute " + std::to_string(2 * x + 1) + " " + std::to_string(2 * y + 1) +
+            " " + std::to_string(2 * WL_WIDTH) + " " + std::to_string(2 * WL_HEIGHT));
+}
+
 // Linux input codes of the buttons, from X's numbers: left, middle, right.
 static int button_code(int x_button)
 {
@@ -169,10 +178,7 @@ void wl_start_sway()
    }
 
    xh_input input;
-   input.move = [](int x, int y) {
-      wl_input("absolute " + std::to_string(x) + " " + std::to_string(y) + " " +
-               std::to_string(WL_WIDTH) + " " + std::to_string(WL_HEIGHT));
-   };
+   input.move = wl_point_at;
    input.button = [](int button, bool down) {
       wl_input("button " + std::to_string(button_code(button)) + (down ? " 1" : " 0"));
    };

@@ -18,4 +18,8 @@ void wl_start_sway();
 // 1|0", "key CODE 1|0".
 void wl_input(const std::string &line);
 
+// Moves the compositor's pointer to the layout's pixel (x, y) by absolute motion, as a
+// tablet, a touch screen or a remote desktop does; the harness's moves come here.
+void wl_point_at(int x, int y);
+
 #endif

@@ -21,9 +21,7 @@ const auto *with_sway = ::testing::AddGlobalTestEnvironment(new WithSway);
 struct OnSway : Program {
    void SetUp() override
    {
-      wl_input("absolute " + std::to_string(WL_WIDTH / 2) + " " +
-               std::to_string(WL_HEIGHT / 2) + " " + std::to_string(WL_WIDTH) + " " +
-               std::to_string(WL_HEIGHT));
+      wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
       Program::SetUp();
    }
 
@@ -33,14 +31,6 @@ struct OnSway : Program {
          std::printf("the editor: status %d (-1: running), stderr:\n%s\n",
                      xh_wait_exit(prog, 0), xh_stderr(prog).c_str());
       Program::TearDown();
-   }
-
-   // Where the window's top-left corner is on the output.
-   void window_origin(int &x, int &y)
-   {
-      Display *d = xh_display();
-      Window child;
-      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
    }
 };
 
@@ -69,13 +59,13 @@ TEST_F(OnSway, AnAbsolutePointerIsFollowedFromItsFirstMove)
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
 
-// A mouse's relative motion moves the desktop's pointer from where it rests, and the
-// crosshair follows it there.
+// A mouse's relative motion moves the desktop's pointer from where it is, and the
+// crosshair follows it there. Placed first by absolute motion, so that where it is is
+// known whatever the compositor does with a new window.
 TEST_F(OnSway, AMouseIsFollowedByItsRelativeMotion)
 {
-   int wx, wy;
-   window_origin(wx, wy);
-   int x = WL_WIDTH / 2 - wx, y = WL_HEIGHT / 2 - wy; // the rest, in the window
+   int x = 160, y = 115;
+   point(x, y);
    const int steps[][2] = {{20, 10}, {-50, 30}, {1, 0}, {0, -1}, {-100, -90}};
    for (const auto &s : steps) {
       wl_input("relative " + std::to_string(s[0]) + " " + std::to_string(s[1]));
