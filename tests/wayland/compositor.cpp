@@ -30,7 +30,8 @@ static std::vector<std::string> as_compositor_user(std::vector<std::string> comm
 {
    if (geteuid() != 0)
       return command;
-   std::vector<std::string> run = {"setpriv", "--reuid=65534", "--regid=65534",
+   std::string id = std::to_string(COMPOSITOR_UID);
+   std::vector<std::string> run = {"setpriv", "--reuid=" + id, "--regid=" + id,
                                    "--clear-groups"};
    run.insert(run.end(), command.begin(), command.end());
    return run;

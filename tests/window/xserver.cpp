@@ -214,41 +214,9 @@ xh_own_server xh_start_own_server()
    return s;
 }
 
-// Its connection is its own, closed before the server may go: Xlib would end the whole
-// test process on the loss of an open one.
-bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
-                        double seconds)
+// The window's pixels on d; empty if it has gone.
+static xh_image grab(Display *d, Window win)
 {
-   Display *d = nullptr;
-   bool drawing = false;
-   xh_wait_until(
-       [&] {
-          if (xh_wait_exit(p, 0) != -1)
-             return true;
-          if (!d && !(d = XOpenDisplay(s.name.c_str())))
-             return false;
-          Window w = find_named(d, name);
-          XWindowAttributes a;
-          if (!w || !XGetWindowAttributes(d, w, &a))
-             return false;
-          XImage *xi = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-          bool drawn = false;
-          for (int y = 0; xi && y < a.height && !drawn; y++)
-             for (int x = 0; x < a.width && !drawn; x++)
-                drawn = (XGetPixel(xi, x, y) & 0xffffff) != 0;
-          if (xi)
-             XDestroyImage(xi);
-          return drawing = drawn;
-       },
-       seconds);
-   if (d)
-      XCloseDisplay(d);
-   return drawing;
-}
-
-xh_image xh_grab(Window win)
-{
-   Display *d = xh_display();
    XWindowAttributes a;
    xh_image img;
    if (!XGetWindowAttributes(d, win, &a))
@@ -264,6 +232,36 @@ xh_image xh_grab(Window win)
          img.px[y * img.w + x] = XGetPixel(xi, x, y) & 0xffffff;
    XDestroyImage(xi);
    return img;
+}
+
+xh_image xh_grab(Window win)
+{
+   return grab(xh_display(), win);
+}
+
+// Its connection is its own, closed before the server may go: Xlib would end the whole
+// test process on the loss of an open one.
+bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
+                        double seconds)
+{
+   Display *d = nullptr;
+   bool drawing = false;
+   xh_wait_until(
+       [&] {
+          if (xh_wait_exit(p, 0) != -1)
+             return true;
+          if (!d && !(d = XOpenDisplay(s.name.c_str())))
+             return false;
+          Window w = find_named(d, name);
+          xh_image img = w ? grab(d, w) : xh_image();
+          for (unsigned c : img.px)
+             drawing |= c != 0;
+          return drawing;
+       },
+       seconds);
+   if (d)
+      XCloseDisplay(d);
+   return drawing;
 }
 
 void xh_focus(Window win)
