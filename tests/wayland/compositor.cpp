@@ -1,5 +1,5 @@
-// sway for the Wayland tests: started headless in a private runtime folder, its Xwayland
-// opened to the tests, and input sent through a pointer and keyboard of its own.
+// The Wayland tests' compositors, sway and mutter: started headless in a private runtime
+// folder, their Xwayland opened to the tests, and input sent through their own devices.
 #include "compositor.h"
 
 #include "xh_platform.h"
@@ -11,17 +11,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-static pid_t sway_pid = -1, input_pid = -1;
-static FILE *input_to, *input_from; // the devices' commands and their answers
-static fs::path run_dir;            // XDG_RUNTIME_DIR: sockets, config, log
+// The compositor and what it runs on, in the order they start; the input program last.
+static std::vector<pid_t> started;
+static pid_t input_pid = -1;
+static FILE *input_to, *input_from; // the input program's commands and its answers
+static fs::path run_dir;            // XDG_RUNTIME_DIR: sockets, config, logs
+static std::string running;         // the compositor's name, once it is up
 
 // sway refuses to run as root; so does the user a desktop runs it as: nobody, then.
 static const uid_t COMPOSITOR_UID = 65534;
@@ -43,20 +48,21 @@ static pid_t spawn(const std::vector<std::string> &command,
                    const std::vector<std::string> &env, const fs::path &log, int in = -1,
                    int out = -1)
 {
-   std::vector<std::string> full = as_compositor_user(command);
    pid_t pid = xh_fork();
    if (pid == 0) {
+      setpgid(0, 0); // a group of its own, which its children join and leave with it
       int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(fd, 2);
       dup2(out >= 0 ? out : fd, 1);
       if (in >= 0)
          dup2(in, 0);
-      for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+      for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                               "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"})
          unsetenv(name);
       for (const std::string &e : env)
          putenv(const_cast<char *>(e.c_str()));
       std::vector<char *> argv;
-      for (const std::string &a : full)
+      for (const std::string &a : command)
          argv.push_back(const_cast<char *>(a.c_str()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
@@ -65,17 +71,20 @@ static pid_t spawn(const std::vector<std::string> &command,
    return pid;
 }
 
-static void stop_sway()
+static void stop_compositor()
 {
    if (input_to)
       fclose(input_to); // the devices go as their program reads the end
    input_to = nullptr;
-   for (pid_t *pid : {&input_pid, &sway_pid})
+   started.push_back(input_pid);
+   input_pid = -1;
+   for (auto pid = started.rbegin(); pid != started.rend(); ++pid)
       if (*pid > 0) {
-         kill(*pid, SIGTERM);
+         kill(-*pid, SIGTERM);
          waitpid(*pid, nullptr, 0);
-         *pid = -1;
       }
+   started.clear();
+   running.clear();
    std::error_code ignored;
    fs::remove_all(run_dir, ignored);
 }
@@ -113,71 +122,25 @@ static int button_code(int x_button)
    return x_button == 1 ? 272 : x_button == 2 ? 274 : 273;
 }
 
-void wl_start_sway()
+// Starts the input program, its lines through a pipe, and waits until it has made its
+// devices (its answer to a first line that moves nothing).
+static void start_input(const std::vector<std::string> &command,
+                        const std::vector<std::string> &env)
 {
-   if (sway_pid > 0)
-      return;
-   char dir[] = "/tmp/tilemap-wayland-XXXXXX";
-   if (!mkdtemp(dir))
-      throw std::runtime_error("mkdtemp failed");
-   run_dir = dir;
-   if (geteuid() == 0 && chown(dir, COMPOSITOR_UID, COMPOSITOR_UID) != 0)
-      throw std::runtime_error("cannot give the runtime folder to the compositor's user");
-   atexit(stop_sway);
-   fs::path ready = run_dir / "ready", log = run_dir / "sway.log";
-   // Its children are started with its DISPLAY and WAYLAND_DISPLAY: the first says
-   // them. "xwayland force": Xwayland now, not at the first X client.
-   std::ofstream(run_dir / "config")
-       << "xwayland force\n"
-       << "output HEADLESS-1 resolution " << WL_WIDTH << "x" << WL_HEIGHT
-       << " position 0 0\n"
-       << "exec sh -c 'echo \"$DISPLAY $WAYLAND_DISPLAY\" > " << ready.string() << "'\n";
-   std::string runtime = "XDG_RUNTIME_DIR=" + run_dir.string();
-   std::string home = "HOME=" + run_dir.string();
-   sway_pid = spawn({"sway", "-c", (run_dir / "config").string()},
-                    {runtime, home, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-                     "WLR_LIBINPUT_NO_DEVICES=1"},
-                    log);
-   std::string display, wayland;
-   bool up = xh_wait_until(
-       [&] {
-          std::istringstream said(read_file(ready));
-          return (said >> display >> wayland) || waitpid(sway_pid, nullptr, WNOHANG) != 0;
-       },
-       XH_START_SECONDS);
-   if (!up || wayland.empty())
-      throw std::runtime_error("sway did not start (is the sway package installed?): " +
-                               read_file(log));
-
-   // The devices first: Xwayland then takes a pointer and a keyboard that stay.
    int to[2], from[2];
    if (pipe(to) != 0 || pipe(from) != 0)
       throw std::runtime_error("pipe failed");
-   std::string wayland_env = "WAYLAND_DISPLAY=" + wayland;
-   input_pid = spawn({VIRTUAL_INPUT_EXE}, {runtime, wayland_env}, run_dir / "input.log",
-                     to[0], from[1]);
+   input_pid = spawn(command, env, run_dir / "input.log", to[0], from[1]);
    close(to[0]);
    close(from[1]);
    input_to = fdopen(to[1], "w");
    input_from = fdopen(from[0], "r");
-   wl_input("relative 0 0"); // answered once the devices are made
+   wl_input("relative 0 0");
+}
 
-   // Xwayland lets in only its own user: the tests, as root, are let in by it.
-   if (geteuid() == 0) {
-      std::string display_env = "DISPLAY=" + display;
-      bool let_in = xh_wait_until(
-          [&] {
-             pid_t xhost = spawn({"xhost", "+si:localuser:root"}, {display_env}, log);
-             int status;
-             return waitpid(xhost, &status, 0) == xhost && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0;
-          },
-          XH_START_SECONDS);
-      if (!let_in)
-         throw std::runtime_error("xhost could not let the tests into Xwayland at " +
-                                  display + ": " + read_file(log));
-   }
-
+// The compositor's Xwayland as the harness's display, its input the compositor's.
+static void xh_use(const std::string &display)
+{
    xh_input input;
    input.move = wl_point_at;
    input.button = [](int button, bool down) {
@@ -189,4 +152,134 @@ void wl_start_sway()
       wl_input("key " + std::to_string(code) + (down ? " 1" : " 0"));
    };
    xh_use_display(display, input);
+}
+
+// Waits until the compositor has written "DISPLAY WAYLAND_DISPLAY [XAUTHORITY]" to the
+// ready file, as the command it runs at start does; throws if it ends first.
+static std::vector<std::string> wait_ready(const std::string &name, const fs::path &log)
+{
+   std::vector<std::string> said;
+   bool up = xh_wait_until(
+       [&] {
+          std::istringstream in(read_file(run_dir / "ready"));
+          said.assign(std::istream_iterator<std::string>(in), {});
+          return said.size() >= 2 || waitpid(started.back(), nullptr, WNOHANG) != 0;
+       },
+       XH_START_SECONDS);
+   if (!up || said.size() < 2)
+      throw std::runtime_error(name + " did not start (is the " + name +
+                               " package installed?): " + read_file(log));
+   return said;
+}
+
+// The command a compositor runs once it is up: it says its displays.
+static std::string say_ready()
+{
+   return "echo \"$DISPLAY $WAYLAND_DISPLAY $XAUTHORITY\" > " +
+          (run_dir / "ready").string();
+}
+
+static void start_sway(const std::string &runtime)
+{
+   if (geteuid() == 0 && chown(run_dir.c_str(), COMPOSITOR_UID, COMPOSITOR_UID) != 0)
+      throw std::runtime_error("cannot give the runtime folder to the compositor's user");
+   fs::path log = run_dir / "sway.log";
+   // "xwayland force": Xwayland now, not at the first X client.
+   std::ofstream(run_dir / "config") << "xwayland force\n"
+                                     << "output HEADLESS-1 resolution " << WL_WIDTH << "x"
+                                     << WL_HEIGHT << " position 0 0\n"
+                                     << "exec sh -c '" << say_ready() << "'\n";
+   std::string home = "HOME=" + run_dir.string();
+   started.push_back(
+       spawn(as_compositor_user({"sway", "-c", (run_dir / "config").string()}),
+             {runtime, home, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+              "WLR_LIBINPUT_NO_DEVICES=1"},
+             log));
+   std::vector<std::string> said = wait_ready("sway", log);
+   std::string display = said[0], wayland = said[1];
+
+   // The devices first: Xwayland then takes a pointer and a keyboard that stay.
+   start_input(as_compositor_user({VIRTUAL_INPUT_EXE}),
+               {runtime, "WAYLAND_DISPLAY=" + wayland});
+
+   // Xwayland lets in only its own user: the tests, as root, are let in by it.
+   if (geteuid() == 0) {
+      std::string display_env = "DISPLAY=" + display;
+      bool let_in = xh_wait_until(
+          [&] {
+             pid_t xhost = spawn(as_compositor_user({"xhost", "+si:localuser:root"}),
+                                 {display_env}, log);
+             int status;
+             return waitpid(xhost, &status, 0) == xhost && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+          },
+          XH_START_SECONDS);
+      if (!let_in)
+         throw std::runtime_error("xhost could not let the tests into Xwayland at " +
+                                  display + ": " + read_file(log));
+   }
+   xh_use(display);
+}
+
+// mutter as gnome-shell runs it, in a session bus of its own, with PipeWire, which its
+// screen casts (and so a remote desktop's absolute motion) need. mutter ends when the
+// command it starts ends: the one that says it is up stays.
+static void start_mutter(const std::string &runtime)
+{
+   // Xwayland's sockets' folder, as a desktop's boot makes it: mutter makes it with its
+   // own umask otherwise, and then refuses it.
+   if (geteuid() == 0 && !fs::exists("/tmp/.X11-unix") &&
+       (mkdir("/tmp/.X11-unix", 01777) != 0 || chmod("/tmp/.X11-unix", 01777) != 0))
+      throw std::runtime_error("cannot make /tmp/.X11-unix");
+   fs::path log = run_dir / "mutter.log", bus = run_dir / "bus";
+   std::string bus_env = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string();
+   std::string home = "HOME=" + run_dir.string();
+   started.push_back(spawn(
+       {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus.string()},
+       {}, run_dir / "dbus.log"));
+   if (!xh_wait_until([&] { return fs::exists(bus); }, XH_START_SECONDS))
+      throw std::runtime_error("no session bus (is dbus-daemon installed?): " +
+                               read_file(run_dir / "dbus.log"));
+   started.push_back(
+       spawn({"pipewire"}, {runtime, home, bus_env}, run_dir / "pipewire.log"));
+   if (!xh_wait_until([&] { return fs::exists(run_dir / "pipewire-0"); },
+                      XH_START_SECONDS))
+      throw std::runtime_error("PipeWire did not start (is the pipewire package "
+                               "installed?): " +
+                               read_file(run_dir / "pipewire.log"));
+   std::string monitor = std::to_string(WL_WIDTH) + "x" + std::to_string(WL_HEIGHT);
+   started.push_back(spawn({"mutter", "--wayland", "--headless", "--virtual-monitor",
+                            monitor, "--wayland-display=wayland-tests", "--", "sh", "-c",
+                            say_ready() + "; exec sleep infinity"},
+                           {runtime, home, bus_env}, log));
+   std::vector<std::string> said = wait_ready("mutter", log);
+   if (said.size() < 3)
+      throw std::runtime_error("mutter gave its Xwayland no XAUTHORITY: " +
+                               read_file(log));
+   setenv("XAUTHORITY", said[2].c_str(), 1); // the harness's and the editor's
+   start_input({REMOTE_DESKTOP_EXE, std::to_string(WL_WIDTH), std::to_string(WL_HEIGHT)},
+               {runtime, bus_env});
+   xh_use(said[0]);
+}
+
+void wl_start(const std::string &compositor)
+{
+   if (running == compositor)
+      return;
+   if (!running.empty())
+      stop_compositor();
+   char dir[] = "/tmp/tilemap-wayland-XXXXXX";
+   if (!mkdtemp(dir))
+      throw std::runtime_error("mkdtemp failed");
+   run_dir = dir;
+   static bool stop_at_exit = (atexit(stop_compositor), true);
+   (void)stop_at_exit;
+   std::string runtime = "XDG_RUNTIME_DIR=" + run_dir.string();
+   if (compositor == "sway")
+      start_sway(runtime);
+   else if (compositor == "mutter")
+      start_mutter(runtime);
+   else
+      throw std::runtime_error("no such compositor in the tests: " + compositor);
+   running = compositor;
 }

@@ -8,14 +8,16 @@
 // The compositor's one output: the whole layout, in pixels, as absolute motion spans it.
 constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 
-// Starts sway (wlroots' headless backend, pixman renderer) with Xwayland, once per
-// process, as an unprivileged user when run as root (sway refuses root), and gives the
-// harness its display and its devices: a virtual pointer that moves by absolute motion,
-// and a virtual keyboard. Throws if it cannot.
-void wl_start_sway();
-// Sends a line to the compositor's devices (tests/wayland/virtual_input.c) and waits
-// until the compositor has taken it: "absolute X Y W H", "relative DX DY", "button CODE
-// 1|0", "key CODE 1|0".
+// Starts a compositor with Xwayland, once per process, and gives the harness its display
+// and its input: absolute and relative motion, buttons and keys. Throws if it cannot.
+// "sway": wlroots' headless backend, pixman renderer, as an unprivileged user when run
+// as root (sway refuses root); input through a virtual pointer and keyboard
+// (tests/wayland/virtual_input.c). "mutter": headless with a virtual monitor, in a
+// private D-Bus session with PipeWire; input through a remote desktop session
+// (tests/wayland/remote_desktop.c), as GNOME's Remote Desktop sends it.
+void wl_start(const std::string &compositor);
+// Sends a line to the compositor's input program and waits until the compositor has
+// taken it: "absolute X Y W H", "relative DX DY", "button CODE 1|0", "key CODE 1|0".
 void wl_input(const std::string &line);
 
 // Moves the compositor's pointer to the layout's pixel (x, y) by absolute motion, as a

@@ -1,26 +1,19 @@
-// The editor on a Wayland desktop, sway, through its Xwayland, with every input sent
-// through the compositor's own devices: an absolute pointer (a tablet, a touch screen, a
-// remote desktop, a virtual machine's pointer), relative motion (a mouse), the buttons,
-// a brush key and Esc.
+// The editor on Wayland desktops, sway and GNOME's mutter, through their Xwayland, with
+// every input sent through the compositor's own devices: an absolute pointer (a tablet,
+// a touch screen, a remote desktop, a virtual machine's pointer), relative motion (a
+// mouse), the buttons, a brush key and Esc.
 #include "compositor.h"
 #include "program_fixture.h"
 
 namespace
 {
 
-struct WithSway : ::testing::Environment {
-   void SetUp() override
-   {
-      wl_start_sway();
-   }
-};
-const auto *with_sway = ::testing::AddGlobalTestEnvironment(new WithSway);
-
 // The window maps in the middle of the output. The pointer rests there as it does: a
 // warp made while the pointer was over the window is what locked it.
-struct OnSway : Program {
+struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
+      wl_start(GetParam());
       wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
       Program::SetUp();
    }
@@ -37,7 +30,7 @@ struct OnSway : Program {
 // The start-up position holds until the first motion (Xwayland moves its own pointer
 // for the warp, not the desktop's); from then on every absolute move is shown where it
 // lands, each sent once, and painting, erasing and a brush key work as on X11.
-TEST_F(OnSway, AnAbsolutePointerIsFollowedFromItsFirstMove)
+TEST_P(OnWayland, AnAbsolutePointerIsFollowedFromItsFirstMove)
 {
    EXPECT_TRUE(wait_shows([&](const xh_image &img) {
       return we_reports_pointer(img, 50, 50) &&
@@ -62,7 +55,7 @@ TEST_F(OnSway, AnAbsolutePointerIsFollowedFromItsFirstMove)
 // A mouse's relative motion moves the desktop's pointer from where it is, and the
 // crosshair follows it there. Placed first by absolute motion, so that where it is is
 // known whatever the compositor does with a new window.
-TEST_F(OnSway, AMouseIsFollowedByItsRelativeMotion)
+TEST_P(OnWayland, AMouseIsFollowedByItsRelativeMotion)
 {
    int x = 160, y = 115;
    point(x, y);
@@ -91,5 +84,8 @@ TEST_F(OnSway, AMouseIsFollowedByItsRelativeMotion)
    xh_button(Button1, false);
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland, ::testing::Values("sway", "mutter"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace
