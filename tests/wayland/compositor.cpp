@@ -78,10 +78,18 @@ static void stop_compositor()
    input_to = nullptr;
    started.push_back(input_pid);
    input_pid = -1;
+   // Each asked to end, as a session's end asks; whatever of its group is left after
+   // the deadline (mutter under load can spin on as its Xwayland goes; an Xwayland's
+   // launcher can outlive sway), killed.
    for (auto pid = started.rbegin(); pid != started.rend(); ++pid)
       if (*pid > 0) {
-         kill(-*pid, SIGTERM);
-         waitpid(*pid, nullptr, 0);
+         kill(*pid, SIGTERM);
+         if (!xh_wait_until([&] { return waitpid(*pid, nullptr, WNOHANG) == *pid; },
+                            XH_ANSWER_SECONDS)) {
+            kill(*pid, SIGKILL);
+            waitpid(*pid, nullptr, 0);
+         }
+         kill(-*pid, SIGKILL);
       }
    started.clear();
    running.clear();
@@ -226,11 +234,15 @@ static void start_sway(const std::string &runtime)
 // command it starts ends: the one that says it is up stays.
 static void start_mutter(const std::string &runtime)
 {
-   // Xwayland's sockets' folder, as a desktop's boot makes it: mutter makes it with its
-   // own umask otherwise, and then refuses it.
-   if (geteuid() == 0 && !fs::exists("/tmp/.X11-unix") &&
-       (mkdir("/tmp/.X11-unix", 01777) != 0 || chmod("/tmp/.X11-unix", 01777) != 0))
-      throw std::runtime_error("cannot make /tmp/.X11-unix");
+   // Xwayland's sockets' folder as a desktop's boot makes it, open to every user: mutter
+   // refuses it otherwise (a chroot's, or the one it makes itself with its umask).
+   struct stat x11;
+   bool open_to_all = stat("/tmp/.X11-unix", &x11) == 0 && (x11.st_mode & 01777) == 01777;
+   if (geteuid() == 0 && !open_to_all) {
+      mkdir("/tmp/.X11-unix", 01777); // if it is not there
+      if (chmod("/tmp/.X11-unix", 01777) != 0)
+         throw std::runtime_error("cannot open /tmp/.X11-unix to every user");
+   }
    fs::path log = run_dir / "mutter.log", bus = run_dir / "bus";
    std::string bus_env = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string();
    std::string home = "HOME=" + run_dir.string();

@@ -86,6 +86,10 @@ static int open_session(void)
    g_variant_get(s, "(o)", &stream);
    if (!call_desktop("Start", NULL, &error))
       return fail("the session did not start (is PipeWire running?)", error);
+   /* mutter 48 drops a new keyboard's first key (as Xwayland takes its keymap): a
+    * Shift, pressed and let go, is that key. */
+   call_desktop("NotifyKeyboardKeycode", g_variant_new("(ub)", 42, TRUE), NULL);
+   call_desktop("NotifyKeyboardKeycode", g_variant_new("(ub)", 42, FALSE), NULL);
    return 0;
 }
 

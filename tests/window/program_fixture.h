@@ -10,6 +10,7 @@
 #include "window_expect.h"
 #include "xharness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,7 @@ struct Program : ::testing::Test {
          std::string name =
              std::string("window-failure-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+         std::replace(name.begin(), name.end(), '/', '-'); // a parameterised test's
          xh_save_png(last, name);
          std::printf("window saved to %s\n",
                      std::filesystem::absolute(name).string().c_str());

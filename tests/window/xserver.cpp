@@ -165,11 +165,10 @@ int xh_server_pid()
    return server_pid;
 }
 
+// The innermost match: a window manager's frame can bear its client's name (mutter 48's
+// do), and the client is inside it.
 static Window find_mapped(Display *d, Window w, const std::function<bool(Window)> &match)
 {
-   XWindowAttributes a;
-   if (match(w) && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-      return w;
    Window root, parent, *children = nullptr;
    unsigned n = 0;
    Window found = 0;
@@ -179,6 +178,9 @@ static Window find_mapped(Display *d, Window w, const std::function<bool(Window)
       if (children)
          XFree(children);
    }
+   XWindowAttributes a;
+   if (!found && match(w) && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+      found = w;
    return found;
 }
 
