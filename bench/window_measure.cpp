@@ -2,10 +2,15 @@
 // the pointer, click-to-visible latency, frames presented per second and their spacing,
 // what the library's threads and the X server cost, start-up time and peak memory.
 // Usage: window_measure [LABEL=EXE ...]: each program in turn, in one server, then the
-// figures side by side; with none, the editor built here.
+// figures side by side; with none, the editor built here. window_measure_wine also
+// starts a Windows program (an EXE ending in .exe) under Wine, in the Wine tests' prefix,
+// beside a window manager, as the Wine tests do, Linux programs too.
 #include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
+#ifdef MEASURE_UNDER_WINE
+#include "wine_prefix.h"
+#endif
 
 #include <X11/extensions/Xdamage.h>
 #include <algorithm>
@@ -37,8 +42,8 @@ static std::mt19937 rng(1); // the probes' phases and places, the same every run
 // One program's figures, for the table at the end.
 struct figures {
    std::string label;
-   double lag50, lag95, click50, click95, gap99, fps, input_cpu, timer_cpu, server_cpu,
-       start50, peak_mb;
+   double lag50, lag95, click50, click95, gap99, fps, input_cpu, timer_cpu, others_cpu,
+       wakeups, server_cpu, start50, peak_mb;
 };
 static figures now;
 
@@ -119,8 +124,14 @@ static double ms_until_shown(Window win, clock_type::time_point t0, BITMAP *spri
 // Starts the editor and watches its window for changes.
 static xh_program start(Window *win)
 {
+#ifdef MEASURE_UNDER_WINE
+   bool windows = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+   xh_program p = windows ? xh_launch_windows(xh_windows_path(exe), SOURCE_DIR)
+                          : xh_launch(exe, SOURCE_DIR);
+#else
    xh_program p = xh_launch(exe, SOURCE_DIR);
-   *win = xh_wait_window(p, "tilemap-editor", 10);
+#endif
+   *win = xh_wait_window(p, "tilemap-editor", XH_START_SECONDS);
    if (!*win)
       fail("the editor's window did not appear");
    XDamageCreate(xh_display(), *win, XDamageReportRawRectangles);
@@ -132,7 +143,7 @@ static xh_program start(Window *win)
 
 static void stop(xh_program &p)
 {
-   int status = we_quit(p, 5);
+   int status = we_quit(p, XH_ANSWER_SECONDS);
    if (status != 0)
       fail("the editor did not end with status 0 on Esc");
    xh_kill(p);
@@ -252,14 +263,37 @@ static void fill_map(Window win, BITMAP *kinds[3])
       fail("the editor did not follow the pointer");
    xh_image img = xh_grab(win);
    xh_save_png(img, "window_measure_full_map.png");
+   int unpainted = 0;
    for (int cy = 0; cy < 20; cy++)
       for (int cx = 0; cx < 20 && !(cy >= 8 && cy <= 10); cx++) {
          BITMAP *cell = create_sub_bitmap(kinds[cy % 3], 0, 0, 16, 8);
-         if (we_sprite_mismatches(img, cell, 16 * cx, 8 * cy) != 0)
-            fail("a painted cell does not show its tile (see "
-                 "window_measure_full_map.png)");
+         unpainted += we_sprite_mismatches(img, cell, 16 * cx, 8 * cy) != 0;
          destroy_bitmap(cell);
       }
+   // Said, not fatal: the pacing is still measured, on the map as it is.
+   if (unpainted)
+      printf("%d of 340 dragged cells do not show their tile (see "
+             "window_measure_full_map.png)\n",
+             unpainted);
+}
+
+// Times each thread of a process has gone to sleep of its own accord.
+static double sleeps(int pid)
+{
+   double n = 0;
+   std::string dir = "/proc/" + std::to_string(pid) + "/task";
+   DIR *d = opendir(dir.c_str());
+   if (!d)
+      fail("cannot read a process's threads");
+   while (dirent *e = readdir(d)) {
+      std::ifstream status(dir + "/" + e->d_name + "/status");
+      std::string line;
+      while (e->d_name[0] != '.' && std::getline(status, line))
+         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            n += atof(line.c_str() + line.find(':') + 1);
+   }
+   closedir(d);
+   return n;
 }
 
 // Nanoseconds each thread of a process has run, by thread id (the schedstat's first
@@ -293,6 +327,7 @@ static void measure_pacing(int pid)
    drop_damage();
    std::vector<Time> at;
    auto editor0 = thread_ns(pid), server0 = thread_ns(xh_server_pid());
+   double sleeps0 = sleeps(pid);
    auto t0 = clock_type::now();
    Time t;
    while (ms_since(t0) < PACING_SECONDS * 1000.0)
@@ -300,6 +335,7 @@ static void measure_pacing(int pid)
          at.push_back(t);
    double wall_ns = ms_since(t0) * 1e6;
    auto editor1 = thread_ns(pid), server1 = thread_ns(xh_server_pid());
+   now.wakeups = (sleeps(pid) - sleeps0) / (wall_ns / 1e9);
    if (at.size() < 2)
       fail("the window did not change while it was watched");
    if (editor1.size() != editor0.size() || editor1.size() < 3)
@@ -315,6 +351,9 @@ static void measure_pacing(int pid)
    };
    now.input_cpu = share(1);
    now.timer_cpu = share(2);
+   // Under Wine the threads are Wine's too, in another order: every thread but the
+   // loop's, which never sleeps, compares across builds.
+   now.others_cpu = 100 * (total(editor1) - total(editor0)) / wall_ns - share(0);
    now.server_cpu = 100 * (total(server1) - total(server0)) / wall_ns;
    printf("CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
           "%.2f, the X server %.2f\n",
@@ -429,6 +468,8 @@ int main(int argc, char **argv)
    row("frames presented per second, full map", &figures::fps, "");
    row("CPU of the library's input thread", &figures::input_cpu, "% of a core");
    row("CPU of its timer thread", &figures::timer_cpu, "% of a core");
+   row("CPU of every thread but the loop's", &figures::others_cpu, "% of a core");
+   row("their sleeps (wake-ups) per second", &figures::wakeups, "");
    row("CPU of the X server", &figures::server_cpu, "% of a core");
    row("exec to first frame, median", &figures::start50, "ms");
    row("peak resident memory", &figures::peak_mb, "MB");

@@ -2,7 +2,9 @@
 # Reproduces every figure of docs/performance.md (dated in docs/measurements.md): the
 # frame-cost benchmark, then the real window in a private Xvfb (the crosshair's lag, click
 # latency, pacing, what the library's threads and the X server cost, start-up, memory),
-# for the editor built with our Allegro and built against the distribution's, in one run.
+# for the editor built with our Allegro, built against the distribution's, and, where
+# Wine is installed (./test.sh installs it on x86-64), the Windows build under Wine, in
+# one run.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --tests >/dev/null
@@ -18,8 +20,20 @@ if [ -n "$missing" ]; then
    # shellcheck disable=SC2086
    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=ON >/dev/null
-cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench window_measure >/dev/null
+windows=OFF measure=window_measure
+if command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null; then
+   windows=ON measure=window_measure_wine
+fi
+cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=ON \
+   -DTILEMAP_WINDOWS=$windows >/dev/null
+cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench $measure >/dev/null
+programs=""
+if [ $windows = ON ]; then
+   # The Windows program and the Wine tests' prefix it runs in, as the Wine tests make it.
+   cmake --build "$top/build-bench" -j"$(nproc)" >/dev/null
+   (cd "$top/build-bench" && ctest -R '^wine_setup$' >/dev/null)
+   programs="the Windows build under Wine=$top/build-bench/tests/wine/tilemap-editor/tilemap-editor.exe"
+fi
 cmake -S "$top" -B "$top/build-bench-system" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=OFF \
    -DTILEMAP_SYSTEM_ALLEGRO=ON >/dev/null
 cmake --build "$top/build-bench-system" -j"$(nproc)" --target tilemap-editor >/dev/null
@@ -29,5 +43,5 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
    "distribution's $(pkg-config --modversion allegro)"
 "$top/build-bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 # Leaves window_measure_full_map.png (the window with every cell painted) in build-bench/.
-cd "$top/build-bench" && ./window_measure "our Allegro=$top/build-bench/tilemap-editor" \
-   "the distribution's=$top/build-bench-system/tilemap-editor"
+cd "$top/build-bench" && ./$measure "our Allegro=$top/build-bench/tilemap-editor" \
+   "the distribution's=$top/build-bench-system/tilemap-editor" ${programs:+"$programs"}
