@@ -31,7 +31,7 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
       if (std::string(GetParam()) == "mutter" && mutter_major() >= 48)
          GTEST_SKIP()
              << "mutter 48 (Debian 13): absolute moves onto the window are lost "
-                "in about half the runs, its pointer then elsewhere; not yet traced "
+                "in two runs in three, its pointer then elsewhere; not yet traced "
                 "(docs/platforms.md)";
       wl_start(GetParam());
       wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
