@@ -10,32 +10,33 @@
 namespace
 {
 
-// mutter's major version, from "mutter 43.8".
-int mutter_major()
+// The window's parent: the root until a window manager frames it.
+Window parent_of(Window w)
 {
-   FILE *p = popen("mutter --version 2>/dev/null", "r");
-   int major = 0;
-   if (p) {
-      if (fscanf(p, "mutter %d", &major) != 1)
-         major = 0;
-      pclose(p);
-   }
-   return major;
+   Window root, parent = 0, *children = nullptr;
+   unsigned n;
+   if (XQueryTree(xh_display(), w, &root, &parent, &children, &n) && children)
+      XFree(children);
+   return parent;
 }
 
-// The window maps in the middle of the output. The pointer rests there as it does: a
-// warp made while the pointer was over the window is what locked it.
+// The pointer rests in the middle of the output, where a compositor may map the window
+// (mutter 43 does): a warp made then locked it at once, and one made before the pointer
+// came over the window, as it entered.
 struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
-      if (std::string(GetParam()) == "mutter" && mutter_major() >= 48)
-         GTEST_SKIP()
-             << "mutter 48 (Debian 13): absolute moves onto the window are lost "
-                "in two runs in three, its pointer then elsewhere; not yet traced "
-                "(docs/platforms.md)";
       wl_start(GetParam());
       wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
       Program::SetUp();
+      // mutter frames every window; mutter 48 shows it first and puts it in its frame
+      // a moment later, which moves it: a move sent before would land elsewhere.
+      if (std::string(GetParam()) == "mutter") {
+         ASSERT_TRUE(xh_wait_until(
+             [&] { return parent_of(win) != DefaultRootWindow(xh_display()); },
+             XH_ANSWER_SECONDS))
+             << "mutter never put the window in a frame";
+      }
    }
 
    // The desktop gives the keyboard to the window a hand clicks in (mutter 48 gives none
@@ -64,8 +65,6 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
 
    void TearDown() override
    {
-      if (IsSkipped())
-         return;
       if (HasFailure())
          std::printf("the editor: status %d (-1: running), stderr:\n%s\n",
                      xh_wait_exit(prog, 0), xh_stderr(prog).c_str());
@@ -73,15 +72,26 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    }
 };
 
-// The start-up position holds until the first motion (Xwayland moves its own pointer
-// for the warp, not the desktop's); from then on every absolute move is shown where it
-// lands, each sent once, and painting, erasing and a brush key work as on X11.
+// The program starts its pointer at 50,50, where Xwayland cannot move the desktop's, and
+// shows it there until the desktop's pointer first moves over the window (or at once
+// where the window maps under the resting pointer); from then on every absolute move
+// is shown where it lands, each sent once, and painting, erasing and a brush key work
+// as on X11.
 TEST_P(OnWayland, AnAbsolutePointerIsFollowedFromItsFirstMove)
 {
+   int rest_x, rest_y;
+   Window child;
+   Display *d = xh_display();
+   XTranslateCoordinates(d, DefaultRootWindow(d), win, WL_WIDTH / 2, WL_HEIGHT / 2,
+                         &rest_x, &rest_y, &child);
    EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-      return we_reports_pointer(img, 50, 50) &&
-             we_sprite_mismatches(img, crosshair, 50, 50) == 0;
-   })) << "not at the start-up position";
+      auto shown_at = [&](int x, int y) {
+         return we_reports_pointer(img, x, y) &&
+                we_sprite_mismatches(img, crosshair, x, y) == 0;
+      };
+      return shown_at(50, 50) || shown_at(rest_x, rest_y);
+   })) << "neither at the start-up position nor at the resting pointer, "
+       << rest_x << "," << rest_y;
    pointer_taken = true; // no repeat: the first move must be shown as sent
    // Near the rest first, where a lock's deltas keep the pointer in the window; then
    // corners and across.

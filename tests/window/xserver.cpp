@@ -165,8 +165,8 @@ int xh_server_pid()
    return server_pid;
 }
 
-// The innermost match: a window manager's frame can bear its client's name (mutter 48's
-// do), and the client is inside it.
+// The innermost match: a window manager's frame can bear its client's name, and the
+// client is inside it.
 static Window find_mapped(Display *d, Window w, const std::function<bool(Window)> &match)
 {
    Window root, parent, *children = nullptr;
@@ -189,14 +189,24 @@ Window xh_find_mapped(Window w, const std::function<bool(Window)> &match)
    return find_mapped(dpy, w, match);
 }
 
-// The first mapped window of that name on d, or 0.
+// The first mapped window of that name on d, or 0. mutter 48 shows a window before its
+// frame comes (from a client of its own), and the frame, named as the window is, can be
+// mapped before the window is put in it: a frame (its _MUTTER_FRAME_FOR names the
+// window) is never the match.
 static Window find_named(Display *d, const char *name)
 {
+   Atom frame_for = XInternAtom(d, "_MUTTER_FRAME_FOR", False);
    return find_mapped(d, DefaultRootWindow(d), [&](Window w) {
       char *wm_name = nullptr;
       bool match = XFetchName(d, w, &wm_name) && wm_name && strcmp(wm_name, name) == 0;
       if (wm_name)
          XFree(wm_name);
+      int props = 0;
+      Atom *atoms = match ? XListProperties(d, w, &props) : nullptr;
+      for (int i = 0; i < props; i++)
+         match = match && atoms[i] != frame_for;
+      if (atoms)
+         XFree(atoms);
       return match;
    });
 }
