@@ -284,8 +284,9 @@ void wl_start(const std::string &compositor)
    if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp failed");
    run_dir = dir;
-   static bool stop_at_exit = (atexit(stop_compositor), true);
-   (void)stop_at_exit;
+   static bool stop_registered = false;
+   if (!stop_registered)
+      stop_registered = atexit(stop_compositor) == 0;
    std::string runtime = "XDG_RUNTIME_DIR=" + run_dir.string();
    if (compositor == "sway")
       start_sway(runtime);

@@ -5,8 +5,6 @@
 #include "compositor.h"
 #include "program_fixture.h"
 
-#include <X11/Xatom.h>
-
 namespace
 {
 
@@ -44,22 +42,8 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    // the window is the active one.
    void wait_focused()
    {
-      Display *d = xh_display();
-      Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
       EXPECT_TRUE(xh_wait_until(
-          [&] {
-             Atom type;
-             int format;
-             unsigned long n, left;
-             unsigned char *data = nullptr;
-             bool is = XGetWindowProperty(d, DefaultRootWindow(d), active, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &n, &left,
-                                          &data) == Success &&
-                       n == 1 && *(Window *)data == win;
-             XFree(data);
-             return is;
-          },
-          XH_ANSWER_SECONDS))
+          [&] { return xh_root_names("_NET_ACTIVE_WINDOW") == win; }, XH_ANSWER_SECONDS))
           << "the compositor never made the window clicked in the active one";
    }
 
@@ -74,10 +58,9 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
 
 // The program starts its pointer at 50,50, where Xwayland cannot move the desktop's, and
 // shows it there until the desktop's pointer first moves over the window (or at once
-// where the window maps under the resting pointer); from then on every absolute move
-// is shown where it lands, each sent once, and painting, erasing and a brush key work
-// as on X11.
-TEST_P(OnWayland, AnAbsolutePointerIsFollowedFromItsFirstMove)
+// where the window maps under the resting pointer); from then on every absolute move is
+// shown where it lands, and painting, erasing and a brush key work as on X11.
+TEST_P(OnWayland, AnAbsolutePointerIsFollowedWhereverItMoves)
 {
    int rest_x, rest_y;
    Window child;
@@ -92,9 +75,13 @@ TEST_P(OnWayland, AnAbsolutePointerIsFollowedFromItsFirstMove)
       return shown_at(50, 50) || shown_at(rest_x, rest_y);
    })) << "neither at the start-up position nor at the resting pointer, "
        << rest_x << "," << rest_y;
-   pointer_taken = true; // no repeat: the first move must be shown as sent
-   // Near the rest first, where a lock's deltas keep the pointer in the window; then
-   // corners and across.
+   // A move onto a window just shown can be lost by the compositor: mutter 48 grows the
+   // window's frame after it maps, and sees a pointer that came over it before only once
+   // it moves again. So the pointer is taken as the other tests take it, by two points in
+   // turn until one is shown, which a lock would never show; from then on every move is
+   // sent once. Near the rest first, where a lock's deltas keep the pointer in the
+   // window; then corners and across.
+   take_pointer();
    const int moves[][2] = {{150, 110}, {0, 0},     {319, 229}, {319, 0},
                            {0, 229},   {160, 8},   {5, 200},   {300, 20},
                            {77, 133},  {200, 100}, {201, 100}, {201, 101}};

@@ -1,5 +1,5 @@
 // What the harness does differently for the platform whose editor it starts: one file per
-// platform defines these (linux_editor.cpp, or wine/wine_editor.cpp for Wine).
+// platform defines these (linux_editor.cpp, or tests/wine/wine_prefix.cpp for Wine).
 #ifndef XH_PLATFORM_H
 #define XH_PLATFORM_H
 

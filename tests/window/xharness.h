@@ -51,6 +51,8 @@ void xh_use_display(const std::string &name, const xh_input &input);
 std::string xh_display_name();
 // Process id of the private server, for what it costs.
 int xh_server_pid();
+// The window a property of the root window names (_NET_ACTIVE_WINDOW, ...), or 0.
+Window xh_root_names(const char *property);
 // Starts a window manager (openbox) on the private server, returning as soon as it has
 // announced itself (_NET_SUPPORTING_WM_CHECK), and ends it. The Windows tests run under
 // one throughout, as Wine expects a desktop to.

@@ -2,6 +2,7 @@
 // windows found by name, synthetic input through XTest, and the pixels read back.
 #include "xh_platform.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <csignal>
@@ -44,6 +45,24 @@ static int ignore_x_error(Display *, XErrorEvent *)
    return 0;
 }
 
+Window xh_root_names(const char *property)
+{
+   Display *d = xh_display();
+   Atom type;
+   int format;
+   unsigned long n, left;
+   unsigned char *data = nullptr;
+   Window named = 0;
+   if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1,
+                          False, XA_WINDOW, &type, &format, &n, &left,
+                          &data) == Success &&
+       n == 1)
+      named = *(Window *)data;
+   if (data)
+      XFree(data);
+   return named;
+}
+
 void xh_start_window_manager()
 {
    std::string disp = "DISPLAY=" + display_name;
@@ -56,22 +75,8 @@ void xh_start_window_manager()
       execlp("openbox", "openbox", "--sm-disable", (char *)nullptr);
       _exit(127);
    }
-   Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
    bool running = xh_wait_until(
-       [&] {
-          Atom type;
-          int format;
-          unsigned long n, left;
-          unsigned char *data = nullptr;
-          bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &n, &left,
-                                          &data) == Success &&
-                       n == 1;
-          if (data)
-             XFree(data);
-          return found;
-       },
-       XH_START_SECONDS);
+       [] { return xh_root_names("_NET_SUPPORTING_WM_CHECK") != 0; }, XH_START_SECONDS);
    if (!running)
       throw std::runtime_error("the window manager (openbox) did not start");
 }
