@@ -277,30 +277,16 @@ static void fill_map(Window win, BITMAP *kinds[3])
              unpainted);
 }
 
-// Times each thread of a process has gone to sleep of its own accord.
-static double sleeps(int pid)
-{
-   double n = 0;
-   std::string dir = "/proc/" + std::to_string(pid) + "/task";
-   DIR *d = opendir(dir.c_str());
-   if (!d)
-      fail("cannot read a process's threads");
-   while (dirent *e = readdir(d)) {
-      std::ifstream status(dir + "/" + e->d_name + "/status");
-      std::string line;
-      while (e->d_name[0] != '.' && std::getline(status, line))
-         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            n += atof(line.c_str() + line.find(':') + 1);
-   }
-   closedir(d);
-   return n;
-}
+// Each thread of a process, by thread id: the nanoseconds it has run (its schedstat's
+// first field) and the times it has gone to sleep of its own accord.
+struct thread_use {
+   int tid;
+   double ns, sleeps;
+};
 
-// Nanoseconds each thread of a process has run, by thread id (the schedstat's first
-// field).
-static std::vector<std::pair<int, double>> thread_ns(int pid)
+static std::vector<thread_use> threads_of(int pid)
 {
-   std::vector<std::pair<int, double>> threads;
+   std::vector<thread_use> threads;
    std::string dir = "/proc/" + std::to_string(pid) + "/task";
    DIR *d = opendir(dir.c_str());
    if (!d)
@@ -308,13 +294,19 @@ static std::vector<std::pair<int, double>> thread_ns(int pid)
    while (dirent *e = readdir(d)) {
       if (e->d_name[0] == '.')
          continue;
-      std::ifstream stat(dir + "/" + e->d_name + "/schedstat");
-      double ns = 0;
-      stat >> ns;
-      threads.push_back({atoi(e->d_name), ns});
+      std::string task = dir + "/" + e->d_name;
+      thread_use t = {atoi(e->d_name), 0, 0};
+      std::ifstream(task + "/schedstat") >> t.ns;
+      std::ifstream status(task + "/status");
+      std::string line;
+      while (std::getline(status, line))
+         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            t.sleeps = atof(line.c_str() + line.find(':') + 1);
+      threads.push_back(t);
    }
    closedir(d);
-   std::sort(threads.begin(), threads.end());
+   std::sort(threads.begin(), threads.end(),
+             [](const thread_use &a, const thread_use &b) { return a.tid < b.tid; });
    return threads;
 }
 
@@ -326,35 +318,39 @@ static void measure_pacing(int pid)
 {
    drop_damage();
    std::vector<Time> at;
-   auto editor0 = thread_ns(pid), server0 = thread_ns(xh_server_pid());
-   double sleeps0 = sleeps(pid);
+   auto editor0 = threads_of(pid), server0 = threads_of(xh_server_pid());
    auto t0 = clock_type::now();
    Time t;
    while (ms_since(t0) < PACING_SECONDS * 1000.0)
       if (next_damage(1000, &t))
          at.push_back(t);
    double wall_ns = ms_since(t0) * 1e6;
-   auto editor1 = thread_ns(pid), server1 = thread_ns(xh_server_pid());
-   now.wakeups = (sleeps(pid) - sleeps0) / (wall_ns / 1e9);
+   auto editor1 = threads_of(pid), server1 = threads_of(xh_server_pid());
    if (at.size() < 2)
       fail("the window did not change while it was watched");
    if (editor1.size() != editor0.size() || editor1.size() < 3)
       fail("the editor's threads were not its main thread, input thread and timer");
-   auto share = [&](size_t i) {
-      return 100 * (editor1[i].second - editor0[i].second) / wall_ns;
-   };
-   auto total = [](const std::vector<std::pair<int, double>> &threads) {
-      double ns = 0;
+   auto share = [&](size_t i) { return 100 * (editor1[i].ns - editor0[i].ns) / wall_ns; };
+   auto total = [](const std::vector<thread_use> &threads, double thread_use::*field) {
+      double sum = 0;
       for (auto &t : threads)
-         ns += t.second;
-      return ns;
+         sum += t.*field;
+      return sum;
    };
+   now.wakeups =
+       (total(editor1, &thread_use::sleeps) - total(editor0, &thread_use::sleeps)) /
+       (wall_ns / 1e9);
    now.input_cpu = share(1);
    now.timer_cpu = share(2);
    // Under Wine the threads are Wine's too, in another order: every thread but the
    // loop's, which never sleeps, compares across builds.
-   now.others_cpu = 100 * (total(editor1) - total(editor0)) / wall_ns - share(0);
-   now.server_cpu = 100 * (total(server1) - total(server0)) / wall_ns;
+   now.others_cpu =
+       100 * (total(editor1, &thread_use::ns) - total(editor0, &thread_use::ns)) /
+           wall_ns -
+       share(0);
+   now.server_cpu = 100 *
+                    (total(server1, &thread_use::ns) - total(server0, &thread_use::ns)) /
+                    wall_ns;
    printf("CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
           "%.2f, the X server %.2f\n",
           share(0), now.input_cpu, now.timer_cpu, now.server_cpu);

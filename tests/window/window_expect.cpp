@@ -129,11 +129,11 @@ bool we_point(Window win, int x, int y, double seconds)
        win, [&](const xh_image &img) { return we_reports_pointer(img, x, y); }, seconds);
 }
 
-// The one place a move is sent again. The library places the pointer as the window gains
-// the focus, which can override a move sent before; and for under two seconds after, the
-// X driver follows the pointer by relative motion only (its warped mode): a move sent
-// then may not be taken where it lands. So moves alternate between two points until one
-// is reported; from then on every move is sent once.
+// The one place a move is sent again. A move sent as the window comes up can be lost:
+// the library places the pointer as the window gains the focus, which can override a
+// move sent before, and a compositor may see a pointer over a window it has just shown
+// only once the pointer moves again (mutter 48). So moves alternate between two points
+// until one is reported; from then on every move is sent once.
 bool we_take_pointer(Window win, double seconds)
 {
    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
