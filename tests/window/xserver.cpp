@@ -45,22 +45,27 @@ static int ignore_x_error(Display *, XErrorEvent *)
    return 0;
 }
 
-Window xh_root_names(const char *property)
+// The window a property of w names, or 0.
+static Window names(Display *d, Window w, const char *property)
 {
-   Display *d = xh_display();
    Atom type;
    int format;
    unsigned long n, left;
    unsigned char *data = nullptr;
    Window named = 0;
-   if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1,
-                          False, XA_WINDOW, &type, &format, &n, &left,
-                          &data) == Success &&
+   if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1, False, XA_WINDOW,
+                          &type, &format, &n, &left, &data) == Success &&
        n == 1)
       named = *(Window *)data;
    if (data)
       XFree(data);
    return named;
+}
+
+Window xh_root_names(const char *property)
+{
+   Display *d = xh_display();
+   return names(d, DefaultRootWindow(d), property);
 }
 
 void xh_start_window_manager()
@@ -200,19 +205,12 @@ Window xh_find_mapped(Window w, const std::function<bool(Window)> &match)
 // window) is never the match.
 static Window find_named(Display *d, const char *name)
 {
-   Atom frame_for = XInternAtom(d, "_MUTTER_FRAME_FOR", False);
    return find_mapped(d, DefaultRootWindow(d), [&](Window w) {
       char *wm_name = nullptr;
       bool match = XFetchName(d, w, &wm_name) && wm_name && strcmp(wm_name, name) == 0;
       if (wm_name)
          XFree(wm_name);
-      int props = 0;
-      Atom *atoms = match ? XListProperties(d, w, &props) : nullptr;
-      for (int i = 0; i < props; i++)
-         match = match && atoms[i] != frame_for;
-      if (atoms)
-         XFree(atoms);
-      return match;
+      return match && names(d, w, "_MUTTER_FRAME_FOR") == 0;
    });
 }
 
