@@ -31,14 +31,14 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # box), a small window manager (openbox), the distribution's Allegro for the build
 # against it, the package checks (lintian, desktop-file-validate, appstreamcli),
 # valgrind, Python for the checks of the documents, and the outside decoders the reader
-# is compared with (ImageMagick, Pillow). For the Wayland tests: sway, mutter and
-# Xwayland; a session bus and PipeWire, which mutter's remote desktop needs; what builds
-# the tests' own input programs (wayland-scanner, libwayland-client, xkbcommon, GLib's
-# GIO); and xhost, which lets the tests into an Xwayland run as another user. And
-# clang-format, for the house style.
+# is compared with (ImageMagick, Pillow). For the Wayland tests: sway, mutter, KWin
+# with Plasma's window frame (Breeze), and Xwayland; a session bus and PipeWire, which
+# mutter's remote desktop needs; what builds the tests' own input programs
+# (wayland-scanner, libwayland-client, xkbcommon, GLib's GIO); and xhost, which lets the
+# tests into an Xwayland run as another user. And clang-format, for the house style.
 tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
-   sway mutter xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
+   sway mutter kwin-wayland kwin-style-breeze xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
    libglib2.0-dev x11-xserver-utils clang-format"
 case "${1:-}" in
 "") ;;

@@ -2,7 +2,9 @@
 # After the window, Wayland and Wine tests of a build: no X server, window manager, editor,
 # compositor or Wine process they started is still alive. Each is known by what names the
 # build folder: its program, its working folder, or its environment (Wine's, with the
-# tests' prefix). One left behind would race the next run of the suite. Waits up to 30 s for them to end.
+# tests' prefix); and by its program's name, as it was if that program has since gone (the
+# copy of KWin the tests run). One left behind would race the next run of the suite.
+# Waits up to 30 s for them to end.
 # Usage: nothing_left_running.sh BUILD-FOLDER
 set -eu
 build=$(cd "$1" && pwd)
@@ -10,7 +12,8 @@ left() {
    for p in /proc/[0-9]*; do
       exe=$(readlink "$p/exe" 2>/dev/null) || continue
       case $(basename "$exe") in
-      Xvfb | openbox | tilemap-editor | wine* | *.exe | sway | Xwayland | virtual_input) ;;
+      Xvfb | openbox | tilemap-editor | wine* | *.exe | sway | kwin_wayland* | Xwayland | \
+         virtual_input | fake_input) ;;
       *) continue ;;
       esac
       # Paths that begin with the build folder's: another tree's, even one that holds

@@ -1,5 +1,6 @@
-// The Wayland tests' compositors, sway and mutter: started headless in a private runtime
-// folder, their Xwayland opened to the tests, and input sent through their own devices.
+// The Wayland tests' compositors, sway, mutter and KWin: started headless in a private
+// runtime folder, their Xwayland opened to the tests, and input sent through their own
+// devices.
 #include "compositor.h"
 
 #include "xh_platform.h"
@@ -117,11 +118,12 @@ void wl_input(const std::string &line)
 
 void wl_point_at(int x, int y)
 {
-   // The pixel's middle, in half pixels: a compositor that takes the position as a
-   // fraction of the layout (wlroots 0.18) would round the pixel's corner down into the
-   // one before.
-   wl_input("absolute " + std::to_string(2 * x + 1) + " " + std::to_string(2 * y + 1) +
-            " " + std::to_string(2 * WL_WIDTH) + " " + std::to_string(2 * WL_HEIGHT));
+   // A quarter into the pixel, in quarter pixels: a compositor that takes the position
+   // as a fraction of the layout (wlroots 0.18) would round the pixel's corner down into
+   // the one before, and one that rounds to the nearest pixel (KWin 5.27) its middle up
+   // into the next.
+   wl_input("absolute " + std::to_string(4 * x + 1) + " " + std::to_string(4 * y + 1) +
+            " " + std::to_string(4 * WL_WIDTH) + " " + std::to_string(4 * WL_HEIGHT));
 }
 
 // Linux input codes of the buttons, from X's numbers: left, middle, right.
@@ -274,6 +276,35 @@ static void start_mutter(const std::string &runtime)
    xh_use(said[0]);
 }
 
+// KWin as Plasma runs it, rendering to a virtual framebuffer (llvmpipe where there is no
+// GPU). It ends when the command it starts ends: the one that says it is up stays.
+static void start_kwin(const std::string &runtime)
+{
+   // Debian gives kwin_wayland a file capability (CAP_SYS_RESOURCE); where the bounding
+   // set lacks it, as a container's may, its exec fails. A copy has none, and keeps the
+   // name KWin checks before it takes its own Qt platform.
+   fs::path kwin = run_dir / "kwin_wayland", log = run_dir / "kwin.log";
+   std::error_code failed;
+   fs::copy_file("/usr/bin/kwin_wayland", kwin, failed);
+   if (failed)
+      throw std::runtime_error("no /usr/bin/kwin_wayland (is the kwin-wayland package "
+                               "installed?): " +
+                               failed.message());
+   std::string home = "HOME=" + run_dir.string();
+   started.push_back(
+       spawn({kwin.string(), "--virtual", "--xwayland", "--no-lockscreen", "--width",
+              std::to_string(WL_WIDTH), "--height", std::to_string(WL_HEIGHT), "--socket",
+              "wayland-tests", "--exit-with-session",
+              "sh -c '" + say_ready() + "; exec sleep infinity'"},
+             // Fake input is for the programs a desktop file names
+             // (KDE Connect's): the tests' input program is let in.
+             {runtime, home, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"}, log));
+   std::vector<std::string> said = wait_ready("kwin", log);
+   start_input({FAKE_INPUT_EXE, std::to_string(WL_WIDTH), std::to_string(WL_HEIGHT)},
+               {runtime, "WAYLAND_DISPLAY=" + said[1]});
+   xh_use(said[0]);
+}
+
 void wl_start(const std::string &compositor)
 {
    if (running == compositor)
@@ -288,11 +319,18 @@ void wl_start(const std::string &compositor)
    if (!stop_registered)
       stop_registered = atexit(stop_compositor) == 0;
    std::string runtime = "XDG_RUNTIME_DIR=" + run_dir.string();
-   if (compositor == "sway")
-      start_sway(runtime);
-   else if (compositor == "mutter")
-      start_mutter(runtime);
-   else
-      throw std::runtime_error("no such compositor in the tests: " + compositor);
+   try {
+      if (compositor == "sway")
+         start_sway(runtime);
+      else if (compositor == "mutter")
+         start_mutter(runtime);
+      else if (compositor == "kwin")
+         start_kwin(runtime);
+      else
+         throw std::runtime_error("no such compositor in the tests: " + compositor);
+   } catch (...) {
+      stop_compositor(); // what did start, so that the next test starts afresh
+      throw;
+   }
    running = compositor;
 }

@@ -14,7 +14,9 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // as root (sway refuses root); input through a virtual pointer and keyboard
 // (tests/wayland/virtual_input.c). "mutter": headless with a virtual monitor, in a
 // private D-Bus session with PipeWire; input through a remote desktop session
-// (tests/wayland/remote_desktop.c), as GNOME's Remote Desktop sends it.
+// (tests/wayland/remote_desktop.c), as GNOME's Remote Desktop sends it. "kwin": on a
+// virtual framebuffer; input through its fake input (tests/wayland/fake_input.c), as KDE
+// Connect's remote mouse sends it.
 void wl_start(const std::string &compositor);
 // Sends a line to the compositor's input program and waits until the compositor has
 // taken it: "absolute X Y W H", "relative DX DY", "button CODE 1|0", "key CODE 1|0".

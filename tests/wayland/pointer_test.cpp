@@ -1,7 +1,7 @@
-// The editor on Wayland desktops, sway and GNOME's mutter, through their Xwayland, with
-// every input sent through the compositor's own devices: an absolute pointer (a tablet,
-// a touch screen, a remote desktop, a virtual machine's pointer), relative motion (a
-// mouse), the buttons, a brush key and Esc.
+// The editor on Wayland desktops, sway, GNOME's mutter and KDE's KWin, through their
+// Xwayland, with every input sent through the compositor's own devices: an absolute
+// pointer (a tablet, a touch screen, a remote desktop, a virtual machine's pointer),
+// relative motion (a mouse), the buttons, a brush key and Esc.
 #include "compositor.h"
 #include "program_fixture.h"
 
@@ -130,7 +130,8 @@ TEST_P(OnWayland, AMouseIsFollowedByItsRelativeMotion)
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland, ::testing::Values("sway", "mutter"),
+INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
+                         ::testing::Values("sway", "mutter", "kwin"),
                          [](const auto &info) { return std::string(info.param); });
 
 } // namespace
