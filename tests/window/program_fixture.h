@@ -82,12 +82,7 @@ struct Program : ::testing::Test {
    bool wait_shows(const std::function<bool(const xh_image &)> &cond,
                    double seconds = XH_ANSWER_SECONDS)
    {
-      return xh_wait_until(
-          [&] {
-             xh_image img = xh_grab(win);
-             return img.w > 0 && cond(img); // none once the window is gone
-          },
-          seconds);
+      return we_wait_shows(win, cond, seconds);
    }
 
    // A test's first move waits out the start (we_take_pointer); every other is sent once.

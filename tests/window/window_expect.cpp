@@ -97,20 +97,23 @@ bool we_black(const xh_image &img, int x, int y, int w, int h)
    return true;
 }
 
-static bool wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
-                       double seconds)
+bool we_wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
+                   double seconds)
 {
-   return xh_wait_until(
+   bool shown = false;
+   xh_wait_until(
        [&] {
           xh_image img = xh_grab(win);
-          return img.w > 0 && cond(img); // none once the window is gone
+          shown = img.w > 0 && cond(img);
+          return shown || img.gone;
        },
        seconds);
+   return shown;
 }
 
 bool we_first_frame(Window win, double seconds)
 {
-   return wait_shows(
+   return we_wait_shows(
        win, [](const xh_image &img) { return we_text_shows(img, 250, 70, "tabx : "); },
        seconds);
 }
@@ -125,7 +128,7 @@ bool we_reports_pointer(const xh_image &img, int x, int y)
 bool we_point(Window win, int x, int y, double seconds)
 {
    xh_move(win, x, y);
-   return wait_shows(
+   return we_wait_shows(
        win, [&](const xh_image &img) { return we_reports_pointer(img, x, y); }, seconds);
 }
 
@@ -150,7 +153,7 @@ bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want, double 
    if (!we_point(win, 16 * cx + 15, 8 * cy + 7, seconds))
       return false;
    xh_button(button, true);
-   bool shown = wait_shows(
+   bool shown = we_wait_shows(
        win,
        [&](const xh_image &img) {
           return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0

@@ -6,6 +6,7 @@
 #include "xharness.h"
 
 #include <allegro.h>
+#include <functional>
 #include <string>
 
 // Starts the library without a display driver, for loading and text only.
@@ -33,6 +34,10 @@ int we_icon_mismatches(Window win);
 // none comes within that many seconds.
 bool we_first_frame(Window win, double seconds);
 
+// Grabs the window until a picture of it meets cond; false if none does within that
+// many seconds, or at once if the window is gone, which will show nothing more.
+bool we_wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
+                   double seconds = XH_ANSWER_SECONDS);
 // True if the read-outs give the pointer as (x, y); the crosshair drawn there may cover
 // part of them.
 bool we_reports_pointer(const xh_image &img, int x, int y);

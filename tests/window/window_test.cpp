@@ -3,6 +3,7 @@
 // crosshair, Esc, a tile saved by GIMP, and what it says when an image is missing.
 #include "program_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -180,6 +181,21 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
 TEST_F(Program, EscEndsWithStatus0WithinASecond)
 {
    EXPECT_EQ(we_quit(prog, 1.0), 0) << "not ended 1 s after Esc; " << xh_stderr(prog);
+}
+
+// A test that waits on a window that has gone gives its verdict then, not at the end of
+// its deadline: nothing can show there any more.
+TEST_F(Program, AWaitOnTheWindowEndsAsTheWindowGoes)
+{
+   take_pointer();
+   ASSERT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+   ASSERT_TRUE(xh_wait_until([&] { return xh_grab(win).gone; }, XH_ANSWER_SECONDS))
+       << "the window outlived its program";
+   auto start = std::chrono::steady_clock::now();
+   EXPECT_FALSE(we_point(win, 100, 100));
+   EXPECT_LT(std::chrono::steady_clock::now() - start,
+             std::chrono::duration<double>(XH_ANSWER_SECONDS / 2))
+       << "the wait ran on with the window gone";
 }
 
 TEST(ProgramFailure, MissingImageIsNamedAndEndsWithStatus1)

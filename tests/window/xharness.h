@@ -12,6 +12,7 @@
 struct xh_image {
    int w = 0, h = 0;
    std::vector<unsigned> px;
+   bool gone = false; // the window no longer exists: it will show nothing more
    unsigned at(int x, int y) const
    {
       return px[y * w + x];

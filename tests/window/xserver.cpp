@@ -234,8 +234,10 @@ static xh_image grab(Display *d, Window win)
 {
    XWindowAttributes a;
    xh_image img;
-   if (!XGetWindowAttributes(d, win, &a))
+   if (!XGetWindowAttributes(d, win, &a)) {
+      img.gone = true;
       return img;
+   }
    XImage *xi = XGetImage(d, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
    if (!xi)
       return img;
