@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -499,6 +500,89 @@ TEST(ProgramSignals, AnInterruptIgnoredAtStartStaysIgnored)
       EXPECT_EQ(we_quit(p, 1), 0) << "stderr: " << xh_stderr(p);
    }
    xh_kill(p);
+}
+
+// A HOME whose ALSA default is a file (libasound's file plugin, over its null device):
+// what a program sends to its sound device, written down as it is sent. A PipeWire or
+// PulseAudio stream is the same writes, to the server.
+struct SoundToAFile : ::testing::Test {
+   std::string home = "/tmp/tilemap-sound-" + std::to_string(getpid());
+   std::string sent = home + "/sent.raw";
+   void SetUp() override
+   {
+      std::filesystem::create_directories(home);
+      std::ofstream(home + "/.asoundrc")
+          << "pcm.!default { type file slave.pcm \"null\" file \"" << sent
+          << "\" format \"raw\" }\n";
+   }
+   void TearDown() override
+   {
+      std::filesystem::remove_all(home);
+   }
+   long sent_bytes()
+   {
+      std::ifstream in(sent, std::ios::binary | std::ios::ate);
+      return in ? static_cast<long>(in.tellg()) : -1;
+   }
+   // Waits until nothing more has been sent for a second; false if it never stops. A
+   // stream kept running sends some 176 KB a second.
+   bool waits_still(long &size)
+   {
+      size = -2;
+      auto since = std::chrono::steady_clock::now();
+      return xh_wait_until(
+          [&] {
+             if (long now = sent_bytes(); now != size) {
+                size = now;
+                since = std::chrono::steady_clock::now();
+             }
+             return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+          },
+          XH_ANSWER_SECONDS);
+   }
+};
+
+// The editor plays nothing: its sound driver starts (the device is opened, and at most a
+// moment of silence sent) and then sends nothing, so that no stream runs and the
+// desktop's sound device can sleep.
+TEST_F(SoundToAFile, TheEditorSendsNothingWhilePlayingNothing)
+{
+   xh_program prog = xh_launch_editor(xh_editor_dir(), {"HOME=" + home});
+   Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   ASSERT_TRUE(we_first_frame(win, XH_START_SECONDS)) << xh_stderr(prog);
+   long size;
+   EXPECT_TRUE(waits_still(size))
+       << "still sent to " << XH_ANSWER_SECONDS << " s after start, " << size << " bytes";
+   EXPECT_GE(size, 0) << "the sound device was never opened";
+   xh_focus(win); // for Esc
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+}
+
+// A program that plays a sample sends it, and once it has been heard, sends nothing more
+// while it idles on.
+TEST_F(SoundToAFile, ASamplePlayedIsSentAndThenNothingMore)
+{
+   // The library's sound calls take no lock against its mixer's thread, by its design
+   // (the editor, which plays nothing, makes none): ThreadSanitizer's reports of this
+   // player of a sample are not asked for; the driver's writes are what is tested.
+   xh_program prog =
+       xh_launch(SOUND_PROBE_EXE, home, {"HOME=" + home, "TSAN_OPTIONS=report_bugs=0"},
+                 {"30"}); // idles 30 s
+   std::string bytes;
+   EXPECT_TRUE(xh_wait_until(
+       [&] {
+          std::ifstream in(sent, std::ios::binary);
+          bytes.assign(std::istreambuf_iterator<char>(in), {});
+          return bytes.find_first_not_of('\0') != std::string::npos;
+       },
+       XH_ANSWER_SECONDS))
+       << "the sample never reached the device: " << xh_stderr(prog);
+   long size;
+   EXPECT_TRUE(waits_still(size)) << "still sent to " << XH_ANSWER_SECONDS
+                                  << " s after the sample, " << size << " bytes";
+   EXPECT_EQ(xh_wait_exit(prog, 0), -1) << "ended before it idled: " << xh_stderr(prog);
+   xh_kill(prog);
 }
 
 TEST(ProgramFailure, NoDisplayIsReported)
