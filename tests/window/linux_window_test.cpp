@@ -1,7 +1,7 @@
 // The editor in a real window where only Linux gives what is tested: the class and icon
 // a desktop reads, the pointer moved while another window has the focus, a drag off the
 // window's edge, half a minute of random input, the signals that end it, its starts
-// beside a window manager, and no display at all.
+// beside a window manager, what reaches the sound device, and no display at all.
 #include "program_fixture.h"
 
 #include <X11/Xatom.h>
@@ -502,6 +502,7 @@ TEST(ProgramSignals, AnInterruptIgnoredAtStartStaysIgnored)
    xh_kill(p);
 }
 
+#ifdef SOUND_PROBE_EXE // where the library has its ALSA driver
 // A HOME whose ALSA default is a file (libasound's file plugin, over its null device):
 // what a program sends to its sound device, written down as it is sent. A PipeWire or
 // PulseAudio stream is the same writes, to the server.
@@ -584,6 +585,8 @@ TEST_F(SoundToAFile, ASamplePlayedIsSentAndThenNothingMore)
    EXPECT_EQ(xh_wait_exit(prog, 0), -1) << "ended before it idled: " << xh_stderr(prog);
    xh_kill(prog);
 }
+
+#endif
 
 TEST(ProgramFailure, NoDisplayIsReported)
 {
