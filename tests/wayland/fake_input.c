@@ -1,6 +1,7 @@
 /* Input for the Wayland tests on KDE: KWin's fake input (the protocol KDE Connect's
  * remote mouse uses), driven by lines read from stdin. */
 #include "fake-input-client-protocol.h"
+#include "input_lines.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,14 +19,8 @@ static void global(void *data, struct wl_registry *registry, uint32_t name,
       fake = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 
-static void global_remove(void *data, struct wl_registry *registry, uint32_t name)
-{
-   (void)data;
-   (void)registry;
-   (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {global, global_remove};
+static const struct wl_registry_listener registry_listener = {global,
+                                                              input_global_removed};
 
 static int fail(const char *what)
 {
@@ -33,16 +28,39 @@ static int fail(const char *what)
    return 1;
 }
 
-/* Lines as the tests' other input programs read them: "absolute X Y WIDTH HEIGHT" (X,
- * Y in 0..WIDTH, 0..HEIGHT of the output), "relative DX DY", "button CODE 1|0" and
- * "key CODE 1|0" (Linux input codes). Each is answered "ok" once KWin has taken it, or
- * "error" for a line it cannot read. Arguments: the output's width and height in
- * pixels, which KWin's absolute motion is given in. */
+static double output_w, output_h; /* pixels, which KWin's absolute motion is given in */
+
+static void absolute(unsigned x, unsigned y, unsigned width, unsigned height)
+{
+   org_kde_kwin_fake_input_pointer_motion_absolute(
+       fake, wl_fixed_from_double(x * output_w / width),
+       wl_fixed_from_double(y * output_h / height));
+}
+
+static void relative(double dx, double dy)
+{
+   org_kde_kwin_fake_input_pointer_motion(fake, wl_fixed_from_double(dx),
+                                          wl_fixed_from_double(dy));
+}
+
+static void button(unsigned code, unsigned down)
+{
+   org_kde_kwin_fake_input_button(fake, code, down);
+}
+
+static void key(unsigned code, unsigned down)
+{
+   org_kde_kwin_fake_input_keyboard_key(fake, code, down);
+}
+
+/* Reads the tests' lines (input_lines.h) until stdin ends. Arguments: the output's width
+ * and height in pixels. */
 int main(int argc, char **argv)
 {
    if (argc != 3)
       return fail("usage: fake_input WIDTH HEIGHT");
-   double output_w = atof(argv[1]), output_h = atof(argv[2]);
+   output_w = atof(argv[1]);
+   output_h = atof(argv[2]);
    struct wl_display *display = wl_display_connect(NULL);
    if (!display)
       return fail("no Wayland display (WAYLAND_DISPLAY)");
@@ -54,32 +72,10 @@ int main(int argc, char **argv)
    org_kde_kwin_fake_input_authenticate(fake, "tilemap-editor tests",
                                         "input for the editor's Wayland tests");
 
-   char line[128];
-   setvbuf(stdout, NULL, _IOLBF, 0);
-   while (fgets(line, sizeof line, stdin)) {
-      unsigned x, y, w, h, code, down;
-      double dx, dy;
-      if (sscanf(line, "absolute %u %u %u %u", &x, &y, &w, &h) == 4 && w && h)
-         org_kde_kwin_fake_input_pointer_motion_absolute(
-             fake, wl_fixed_from_double(x * output_w / w),
-             wl_fixed_from_double(y * output_h / h));
-      else if (sscanf(line, "relative %lf %lf", &dx, &dy) == 2)
-         org_kde_kwin_fake_input_pointer_motion(fake, wl_fixed_from_double(dx),
-                                                wl_fixed_from_double(dy));
-      else if (sscanf(line, "button %u %u", &code, &down) == 2)
-         org_kde_kwin_fake_input_button(fake, code, down);
-      else if (sscanf(line, "key %u %u", &code, &down) == 2)
-         org_kde_kwin_fake_input_keyboard_key(fake, code, down);
-      else {
-         puts("error");
-         continue;
-      }
-      if (wl_display_roundtrip(display) < 0)
-         return fail("the compositor went away");
-      puts("ok");
-   }
+   const struct input_device device = {absolute, relative, button, key, NULL};
+   int status = input_lines(display, &device, "fake_input");
    org_kde_kwin_fake_input_destroy(fake);
    wl_display_roundtrip(display);
    wl_display_disconnect(display);
-   return 0;
+   return status;
 }

@@ -1,6 +1,7 @@
 /* A pointer and a keyboard of the Wayland tests' own, made in the compositor through the
  * virtual-pointer and virtual-keyboard protocols, driven by lines read from stdin. */
 #define _GNU_SOURCE /* memfd_create */
+#include "input_lines.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -32,14 +33,8 @@ static void global(void *data, struct wl_registry *registry, uint32_t name,
           wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
 }
 
-static void global_remove(void *data, struct wl_registry *registry, uint32_t name)
-{
-   (void)data;
-   (void)registry;
-   (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {global, global_remove};
+static const struct wl_registry_listener registry_listener = {global,
+                                                              input_global_removed};
 
 static int fail(const char *what)
 {
@@ -80,10 +75,36 @@ static int send_keymap(struct zwp_virtual_keyboard_v1 *keyboard)
    return sent;
 }
 
-/* Lines: "absolute X Y WIDTH HEIGHT" (X, Y in 0..WIDTH, 0..HEIGHT of the whole layout),
- * "relative DX DY", "button CODE 1|0" and "key CODE 1|0" (Linux input codes: 272 the
- * left button, 273 the right; 1 Esc, 108 Down). Each is answered "ok" once the
- * compositor has taken it, or "error" for a line it cannot read. */
+static struct zwlr_virtual_pointer_v1 *pointer;
+static struct zwp_virtual_keyboard_v1 *keyboard;
+
+static void absolute(unsigned x, unsigned y, unsigned width, unsigned height)
+{
+   zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, width, height);
+}
+
+static void relative(double dx, double dy)
+{
+   zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(dx),
+                                  wl_fixed_from_double(dy));
+}
+
+static void button(unsigned code, unsigned down)
+{
+   zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, down);
+}
+
+static void key(unsigned code, unsigned down)
+{
+   zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, down);
+}
+
+static void frame(void)
+{
+   zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+/* Reads the tests' lines (input_lines.h) until stdin ends. */
 int main(void)
 {
    struct wl_display *display = wl_display_connect(NULL);
@@ -99,40 +120,16 @@ int main(void)
    /* The seat named: sway 1.7's wlroots crashes on a pointer made without one. One of
     * each for the whole session, as a real desk has: wlroots 0.15 also crashes when
     * Xwayland asks again for the relative pointer of a device made after another went. */
-   struct zwlr_virtual_pointer_v1 *pointer =
-       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
-   struct zwp_virtual_keyboard_v1 *keyboard =
-       zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat);
+   pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
+   keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat);
    if (!send_keymap(keyboard))
       return fail("no keymap for the keyboard (xkbcommon)");
 
-   char line[128];
-   setvbuf(stdout, NULL, _IOLBF, 0);
-   while (fgets(line, sizeof line, stdin)) {
-      unsigned x, y, w, h, code, down;
-      double dx, dy;
-      if (sscanf(line, "absolute %u %u %u %u", &x, &y, &w, &h) == 4)
-         zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, w, h);
-      else if (sscanf(line, "relative %lf %lf", &dx, &dy) == 2)
-         zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(dx),
-                                        wl_fixed_from_double(dy));
-      else if (sscanf(line, "button %u %u", &code, &down) == 2)
-         zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, down);
-      else if (sscanf(line, "key %u %u", &code, &down) == 2)
-         zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, down);
-      else {
-         puts("error");
-         continue;
-      }
-      if (strncmp(line, "key", 3) != 0)
-         zwlr_virtual_pointer_v1_frame(pointer);
-      if (wl_display_roundtrip(display) < 0)
-         return fail("the compositor went away");
-      puts("ok");
-   }
+   const struct input_device device = {absolute, relative, button, key, frame};
+   int status = input_lines(display, &device, "virtual_input");
    zwp_virtual_keyboard_v1_destroy(keyboard);
    zwlr_virtual_pointer_v1_destroy(pointer);
    wl_display_roundtrip(display);
    wl_display_disconnect(display);
-   return 0;
+   return status;
 }
