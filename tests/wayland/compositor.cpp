@@ -280,9 +280,9 @@ static void start_mutter(const std::string &runtime)
 // GPU). It ends when the command it starts ends: the one that says it is up stays.
 static void start_kwin(const std::string &runtime)
 {
-   // Debian gives kwin_wayland a file capability (CAP_SYS_RESOURCE); where the bounding
-   // set lacks it, as a container's may, its exec fails. A copy has none, and keeps the
-   // name KWin checks before it takes its own Qt platform.
+   // Debian gives kwin_wayland a file capability (CAP_SYS_RESOURCE in 12, CAP_SYS_NICE in
+   // 13); where the bounding set lacks it, as a container's may, its exec fails. A copy
+   // has none, and keeps the name KWin checks before it takes its own Qt platform.
    fs::path kwin = run_dir / "kwin_wayland", log = run_dir / "kwin.log";
    std::error_code failed;
    fs::copy_file("/usr/bin/kwin_wayland", kwin, failed);
