@@ -19,9 +19,6 @@ static void global(void *data, struct wl_registry *registry, uint32_t name,
       fake = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 
-static const struct wl_registry_listener registry_listener = {global,
-                                                              input_global_removed};
-
 static int fail(const char *what)
 {
    fprintf(stderr, "fake_input: %s\n", what);
@@ -61,12 +58,9 @@ int main(int argc, char **argv)
       return fail("usage: fake_input WIDTH HEIGHT");
    output_w = atof(argv[1]);
    output_h = atof(argv[2]);
-   struct wl_display *display = wl_display_connect(NULL);
+   struct wl_display *display = input_connect(global);
    if (!display)
       return fail("no Wayland display (WAYLAND_DISPLAY)");
-   struct wl_registry *registry = wl_display_get_registry(display);
-   wl_registry_add_listener(registry, &registry_listener, NULL);
-   wl_display_roundtrip(display);
    if (!fake)
       return fail("the compositor offers no fake input, version 4 (KWin 5.24 or later)");
    org_kde_kwin_fake_input_authenticate(fake, "tilemap-editor tests",

@@ -5,11 +5,26 @@
 #include <stdio.h>
 #include <string.h>
 
-void input_global_removed(void *data, struct wl_registry *registry, uint32_t name)
+static void global_removed(void *data, struct wl_registry *registry, uint32_t name)
 {
    (void)data;
    (void)registry;
    (void)name;
+}
+
+struct wl_display *input_connect(void (*global)(void *data, struct wl_registry *registry,
+                                                uint32_t name, const char *interface,
+                                                uint32_t version))
+{
+   static struct wl_registry_listener listener; /* the registry keeps it */
+   struct wl_display *display = wl_display_connect(NULL);
+   if (!display)
+      return NULL;
+   listener.global = global;
+   listener.global_remove = global_removed;
+   wl_registry_add_listener(wl_display_get_registry(display), &listener, NULL);
+   wl_display_roundtrip(display);
+   return display;
 }
 
 int input_lines(struct wl_display *display, const struct input_device *device,

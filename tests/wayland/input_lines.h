@@ -17,8 +17,12 @@ struct input_device {
    void (*frame)(void);
 };
 
-/* A registry's global_remove for programs that keep every global they bind. */
-void input_global_removed(void *data, struct wl_registry *registry, uint32_t name);
+/* Connects to the compositor (WAYLAND_DISPLAY) and hands each global it offers to
+ * global, in one round trip; NULL if there is no compositor. The programs keep every
+ * global they bind: none is ever removed. */
+struct wl_display *input_connect(void (*global)(void *data, struct wl_registry *registry,
+                                                uint32_t name, const char *interface,
+                                                uint32_t version));
 
 /* Reads lines from stdin until it ends: "absolute X Y WIDTH HEIGHT", "relative DX DY",
  * "button CODE 1|0" and "key CODE 1|0". Each is answered "ok" once the compositor has

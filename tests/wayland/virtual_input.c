@@ -33,9 +33,6 @@ static void global(void *data, struct wl_registry *registry, uint32_t name,
           wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
 }
 
-static const struct wl_registry_listener registry_listener = {global,
-                                                              input_global_removed};
-
 static int fail(const char *what)
 {
    fprintf(stderr, "virtual_input: %s\n", what);
@@ -107,12 +104,9 @@ static void frame(void)
 /* Reads the tests' lines (input_lines.h) until stdin ends. */
 int main(void)
 {
-   struct wl_display *display = wl_display_connect(NULL);
+   struct wl_display *display = input_connect(global);
    if (!display)
       return fail("no Wayland display (WAYLAND_DISPLAY)");
-   struct wl_registry *registry = wl_display_get_registry(display);
-   wl_registry_add_listener(registry, &registry_listener, NULL);
-   wl_display_roundtrip(display);
    if (!seat || !pointers || !keyboards)
       return fail(!seat       ? "the compositor offers no seat"
                   : !pointers ? "the compositor offers no virtual-pointer protocol"
