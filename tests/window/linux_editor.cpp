@@ -26,6 +26,8 @@ xh_program xh_launch_editor(const std::string &cwd, const std::vector<std::strin
                     std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
+const bool xh_input_in_order = true;
+
 std::string xh_editor_dir()
 {
    return SOURCE_DIR;

@@ -154,15 +154,10 @@ TEST_F(Program, DragOutOfTheWindowPaintsOnlyCellsPointedAt)
        {"bottom", 159, 159, 150, 300, 250, 300, 250, 229},
    };
    BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
+   take_pointer();
    for (const auto &c : cases) {
-      point(c.x, c.y);
-      xh_button(Button1, true);
-      // A frame that saw the button down on the cell has painted it. (A frame reporting a
-      // later position may have read the button before it came.)
-      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-         return we_sprite_mismatches(img, cell, c.x / 16 * 16, c.y / 8 * 8) == 0;
-      })) << c.edge
-          << ": the cell was never painted";
+      EXPECT_TRUE(we_press_on_cell(win, c.x / 16, c.y / 8, Button1, cell))
+          << c.edge << ": the cell was never painted";
       xh_move(win, c.out_x, c.out_y);
       xh_move(win, c.along_x, c.along_y);
       // The read-outs show the pointer on the edge, with the button still down.

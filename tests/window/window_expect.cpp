@@ -148,18 +148,35 @@ bool we_take_pointer(Window win, double seconds)
    }
 }
 
+// Where the input comes in order, the cell's look is judged without waiting out the
+// deadline: the pointer walks a pixel square inside the cell, each corner reported before
+// the next, the crosshair hiding none of it. The frame that reports the second corner had
+// the button, as the first was printed after the press was read; the one reporting the
+// third drew the cell it painted; and a grab reporting the fourth shows at worst the
+// frame before it in part (a frame being written as the server copied the last), so the
+// cell as it stays while the button is held. Under Wine the button may come frames after
+// the position: there only the deadline says no.
+bool we_press_on_cell(Window win, int cx, int cy, int button, BITMAP *want,
+                      double seconds)
+{
+   int x = 16 * cx + 15, y = 8 * cy + 7;
+   if (!we_point(win, x, y, seconds))
+      return false;
+   auto shows_want = [&](const xh_image &img) {
+      return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
+                  : we_black(img, 16 * cx, 8 * cy, 16, 8);
+   };
+   xh_button(button, true);
+   if (!xh_input_in_order)
+      return we_wait_shows(win, shows_want, seconds);
+   return we_point(win, x - 1, y, seconds) && we_point(win, x - 1, y - 1, seconds) &&
+          we_point(win, x, y - 1, seconds) && we_point(win, x, y, seconds) &&
+          shows_want(xh_grab(win));
+}
+
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want, double seconds)
 {
-   if (!we_point(win, 16 * cx + 15, 8 * cy + 7, seconds))
-      return false;
-   xh_button(button, true);
-   bool shown = we_wait_shows(
-       win,
-       [&](const xh_image &img) {
-          return want ? we_sprite_mismatches(img, want, 16 * cx, 8 * cy) == 0
-                      : we_black(img, 16 * cx, 8 * cy, 16, 8);
-       },
-       seconds);
+   bool shown = we_press_on_cell(win, cx, cy, button, want, seconds);
    xh_button(button, false);
    return shown;
 }

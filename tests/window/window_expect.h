@@ -35,7 +35,9 @@ int we_icon_mismatches(Window win);
 bool we_first_frame(Window win, double seconds);
 
 // Grabs the window until a picture of it meets cond; false if none does within that
-// many seconds, or at once if the window is gone, which will show nothing more.
+// many seconds, or at once if the window is gone, which will show nothing more. A picture
+// alone cannot tell a frame that will never come from a late one: only a later move
+// reported proves the frames between (we_click_cell).
 bool we_wait_shows(Window win, const std::function<bool(const xh_image &)> &cond,
                    double seconds = XH_ANSWER_SECONDS);
 // True if the read-outs give the pointer as (x, y); the crosshair drawn there may cover
@@ -48,8 +50,13 @@ bool we_point(Window win, int x, int y, double seconds = XH_ANSWER_SECONDS);
 // for the moment at start when the library may not take one; false if none within that
 // many seconds. Every window test calls it once before its own moves.
 bool we_take_pointer(Window win, double seconds = XH_ANSWER_SECONDS);
-// Holds a button at a cell's bottom-right pixel, where the crosshair hides none of the
-// cell, until the cell shows want (nullptr: empty), then lets go; false if it never does.
+// Presses a button at a cell's bottom-right pixel, where the crosshair hides none of the
+// cell, and waits, the button held, until the cell shows want (nullptr: empty); false if
+// it never does, known as soon as frames after the press show it otherwise where the
+// input comes in order (xh_input_in_order), else at the deadline.
+bool we_press_on_cell(Window win, int cx, int cy, int button, BITMAP *want,
+                      double seconds = XH_ANSWER_SECONDS);
+// we_press_on_cell, then lets go.
 bool we_click_cell(Window win, int cx, int cy, int button, BITMAP *want,
                    double seconds = XH_ANSWER_SECONDS);
 

@@ -136,13 +136,9 @@ TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
       return a.map_state;
    };
    BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
-   point(16 * 2 + 15, 8 * 2 + 7); // cell 2,2's last pixel: the crosshair hides none of it
-   xh_button(Button1, true);
-   // The cell itself shows the button seen: under Wine the button and the pointer's
-   // position are read apart, so a frame that reports a position may precede the button.
-   ASSERT_TRUE(wait_shows([&](const xh_image &img) {
-      return we_sprite_mismatches(img, cell, 16 * 2, 8 * 2) == 0;
-   })) << "the held cell never painted";
+   take_pointer();
+   ASSERT_TRUE(we_press_on_cell(win, 2, 2, Button1, cell))
+       << "the held cell never painted";
    XUnmapWindow(d, win);
    XSync(d, False);
    ASSERT_TRUE(

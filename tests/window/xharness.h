@@ -81,6 +81,10 @@ xh_program xh_launch_editor(const std::string &cwd,
                             const std::vector<std::string> &env = {});
 // The folder the editor is normally started from: the sources, or the unpacked ZIP.
 std::string xh_editor_dir();
+// Whether the editor reads the button and the pointer's position in the order they were
+// sent: true of the X driver, which takes both from one queue of events; false under
+// Wine, where the library reads the buttons from DirectInput and the position apart.
+extern const bool xh_input_in_order;
 // Waits for the program's message box (xmessage, or a Windows dialog under Wine); 0 if
 // none comes.
 Window xh_wait_message_box(xh_program &p, double seconds);

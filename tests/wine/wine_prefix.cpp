@@ -78,6 +78,8 @@ std::string xh_windows_path(const std::string &path)
    return windows;
 }
 
+const bool xh_input_in_order = false;
+
 std::string xh_editor_dir()
 {
    return WINE_DIR "/tilemap-editor";
