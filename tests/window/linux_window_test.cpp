@@ -1,7 +1,7 @@
 // The editor in a real window where only Linux gives what is tested: the class and icon
-// a desktop reads, the pointer moved while another window has the focus, a drag off the
-// window's edge, half a minute of random input, the signals that end it, its starts
-// beside a window manager, what reaches the sound device, and no display at all.
+// a desktop reads, a drag off the window's edge, half a minute of random input, the
+// signals that end it, its starts beside a window manager, what reaches the sound device,
+// and no display at all.
 #include "program_fixture.h"
 
 #include <X11/Xatom.h>
@@ -21,47 +21,6 @@
 
 namespace
 {
-
-// Another window opens over the editor's and takes the focus, and the pointer moves on
-// over it (a dialog of another program, say). When it goes and the editor has the focus
-// again, the crosshair and the read-outs are where the pointer is, with no further move.
-TEST_F(Program, APointerMovedOverAnotherWindowIsShownWhenTheFocusComesBack)
-{
-   Display *d = xh_display();
-   auto focus = [&] {
-      Window w;
-      int revert;
-      XGetInputFocus(d, &w, &revert);
-      return w;
-   };
-   point(100, 100);
-   const int moves[][2] = {{200, 150}, {20, 161}, {319, 0}, {7, 229}};
-   for (const auto &m : moves) {
-      // Over the editor's window exactly, placed by no window manager, as a menu is.
-      int x, y;
-      Window child;
-      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-      XSetWindowAttributes a;
-      a.override_redirect = True;
-      a.background_pixel = WhitePixel(d, DefaultScreen(d));
-      Window other = XCreateWindow(d, DefaultRootWindow(d), x, y, 320, 230, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-      XMapRaised(d, other);
-      XSync(d, False);
-      xh_focus(other);
-      ASSERT_TRUE(xh_wait_until([&] { return focus() == other; }, XH_ANSWER_SECONDS));
-      xh_move(win, m[0], m[1]);
-      XDestroyWindow(d, other);
-      XSync(d, False);
-      xh_focus(win);
-      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-         return we_reports_pointer(img, m[0], m[1]) &&
-                we_sprite_mismatches(img, crosshair, m[0], m[1]) == 0;
-      })) << "the pointer at "
-          << m[0] << "," << m[1] << " not shown once the focus came back";
-   }
-}
 
 // A desktop matches the running editor to its menu entry by the window's class, and shows
 // the icon it reads from _NET_WM_ICON: art/icon.xpm's picture, as ImageMagick reads it.

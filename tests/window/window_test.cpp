@@ -1,6 +1,7 @@
 // The editor in a real window, on Linux and under Wine alike: its size and icon,
 // painting, erasing and the brush keys through synthetic input, the read-outs and the
-// crosshair, Esc, a tile saved by GIMP, and what it says when an image is missing.
+// crosshair, the pointer when the focus comes back, Esc, a tile saved by GIMP, and what
+// it says when an image is missing.
 #include "program_fixture.h"
 
 #include <chrono>
@@ -156,6 +157,47 @@ TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
    EXPECT_EQ(we_sprite_mismatches(img, cell, 16 * 2, 8 * 2), 0) << "the held cell";
    EXPECT_TRUE(we_black(img, 16 * 5, 8 * 14, 16, 8)) << "painted with no button held";
    destroy_bitmap(cell);
+}
+
+// Another window opens over the editor's and takes the focus, and the pointer moves on
+// over it (a dialog of another program, say). When it goes and the editor has the focus
+// again, the crosshair and the read-outs are where the pointer is, with no further move.
+TEST_F(Program, APointerMovedOverAnotherWindowIsShownWhenTheFocusComesBack)
+{
+   Display *d = xh_display();
+   auto focus = [&] {
+      Window w;
+      int revert;
+      XGetInputFocus(d, &w, &revert);
+      return w;
+   };
+   point(100, 100);
+   const int moves[][2] = {{200, 150}, {20, 161}, {319, 0}, {7, 229}};
+   for (const auto &m : moves) {
+      // Over the editor's window exactly, placed by no window manager, as a menu is.
+      int x, y;
+      Window child;
+      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+      XSetWindowAttributes a;
+      a.override_redirect = True;
+      a.background_pixel = WhitePixel(d, DefaultScreen(d));
+      Window other = XCreateWindow(d, DefaultRootWindow(d), x, y, 320, 230, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &a);
+      XMapRaised(d, other);
+      XSync(d, False);
+      xh_focus(other);
+      ASSERT_TRUE(xh_wait_until([&] { return focus() == other; }, XH_ANSWER_SECONDS));
+      xh_move(win, m[0], m[1]);
+      XDestroyWindow(d, other);
+      XSync(d, False);
+      xh_activate(win);
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_reports_pointer(img, m[0], m[1]) &&
+                we_sprite_mismatches(img, crosshair, m[0], m[1]) == 0;
+      })) << "the pointer at "
+          << m[0] << "," << m[1] << " not shown once the focus came back";
+   }
 }
 
 TEST_F(Program, ButtonsBelowTheMapChangeNothing)

@@ -125,6 +125,10 @@ bool xh_wait_until(const std::function<bool()> &cond, double seconds);
 
 xh_image xh_grab(Window win);
 void xh_focus(Window win);
+// Gives win the focus as a desktop does: through the window manager where one runs (the
+// request a taskbar sends), which tells the program it is the active one; Wine makes its
+// window the foreground one only then. Without one, as xh_focus.
+void xh_activate(Window win);
 void xh_move(Window win, int x, int y);
 void xh_button(int button, bool down);
 void xh_key(const char *keysym_name, bool down);

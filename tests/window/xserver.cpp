@@ -288,6 +288,22 @@ void xh_focus(Window win)
    XSync(d, False);
 }
 
+void xh_activate(Window win)
+{
+   if (wm_pid <= 0)
+      return xh_focus(win);
+   Display *d = xh_display();
+   XEvent e = {};
+   e.xclient.type = ClientMessage;
+   e.xclient.window = win;
+   e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+   e.xclient.format = 32;
+   e.xclient.data.l[0] = 2; // from a taskbar: the user's own choice, always granted
+   XSendEvent(d, DefaultRootWindow(d), False,
+              SubstructureRedirectMask | SubstructureNotifyMask, &e);
+   XSync(d, False);
+}
+
 void xh_move(Window win, int x, int y)
 {
    Display *d = xh_display();
