@@ -321,8 +321,10 @@ static void measure_pacing(int pid)
    auto editor0 = threads_of(pid), server0 = threads_of(xh_server_pid());
    auto t0 = clock_type::now();
    Time t;
+   // A picture sent without shared memory comes in pieces of the request size, each its
+   // own change: those within a millisecond of each other are one frame.
    while (ms_since(t0) < PACING_SECONDS * 1000.0)
-      if (next_damage(1000, &t))
+      if (next_damage(1000, &t) && (at.empty() || t > at.back() + 1))
          at.push_back(t);
    double wall_ns = ms_since(t0) * 1e6;
    auto editor1 = threads_of(pid), server1 = threads_of(xh_server_pid());

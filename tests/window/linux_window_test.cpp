@@ -266,6 +266,47 @@ TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
    }
 }
 
+// The System V shared-memory segments a process made, by id, from the kernel's list.
+std::vector<long> shared_memory_made_by(int pid)
+{
+   std::ifstream list("/proc/sysvipc/shm");
+   std::string line;
+   std::getline(list, line); // key shmid perms size cpid lpid nattch ...
+   std::vector<long> ids;
+   while (std::getline(list, line)) {
+      std::istringstream fields(line);
+      long key, id, size, maker;
+      std::string perms;
+      if (fields >> key >> id >> perms >> size >> maker && maker == pid)
+         ids.push_back(id);
+   }
+   return ids;
+}
+
+// The window's picture, shared with the X server, is freed however the program ends: a
+// program killed cannot free it itself, and one left behind stays for as long as the
+// machine runs (once the system's segments are used up, every program falls back to
+// drawing through the socket).
+TEST(ProgramKilled, LeavesNoSharedMemoryBehind)
+{
+   xh_program p;
+   Window w;
+   if (!start_editor(p, w)) {
+      xh_kill(p);
+      return;
+   }
+   int pid = p.pid;
+   EXPECT_FALSE(shared_memory_made_by(pid).empty())
+       << "the window's picture is not in shared memory: are the system's segments used "
+          "up (ipcs -m)?";
+   kill(pid, SIGKILL);
+   EXPECT_EQ(xh_wait_exit(p, XH_ANSWER_SECONDS), 128 + SIGKILL);
+   EXPECT_TRUE(xh_wait_until([&] { return shared_memory_made_by(pid).empty(); },
+                             XH_ANSWER_SECONDS))
+       << "segments left: " << shared_memory_made_by(pid).size();
+   xh_kill(p);
+}
+
 // Started and ended over and over, on a missing image (its message, status 1) and
 // normally (Esc, status 0): a fault as the library shuts down would end one otherwise.
 // START_END_ROUNDS=n for more (scripts/end-test.sh, under the sanitizer builds too).
