@@ -122,7 +122,7 @@ static double ms_until_shown(Window win, clock_type::time_point t0, BITMAP *spri
 }
 
 // Starts the editor and watches its window for changes.
-static xh_program start(Window *win)
+static xh_program launch(Window *win)
 {
 #ifdef MEASURE_UNDER_WINE
    bool windows = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
@@ -136,6 +136,13 @@ static xh_program start(Window *win)
       fail("the editor's window did not appear");
    XDamageCreate(xh_display(), *win, XDamageReportRawRectangles);
    xh_focus(*win);
+   return p;
+}
+
+// The same, once a move of the pointer has been reported: ready for the probes.
+static xh_program start(Window *win)
+{
+   xh_program p = launch(win);
    if (!we_take_pointer(*win))
       fail("the editor took no move after its start");
    return p;
@@ -157,7 +164,7 @@ static void measure_startup()
    for (int run = 0; run < STARTS; run++) {
       auto t0 = clock_type::now();
       Window win;
-      xh_program p = start(&win);
+      xh_program p = launch(&win);
       // A frame drawn before the watch began is caught by the first look.
       while (we_black(xh_grab(win), 0, 0, 320, 230))
          if (!next_damage(5000, nullptr))
