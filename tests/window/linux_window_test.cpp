@@ -1,7 +1,7 @@
 // The editor in a real window where only Linux gives what is tested: the class and icon
 // a desktop reads, a drag off the window's edge, half a minute of random input, the
-// signals that end it, its starts beside a window manager, what reaches the sound device,
-// and no display at all.
+// signals that end it, the shared memory a killed one leaves, its starts beside a window
+// manager, what reaches the sound device, and no display at all.
 #include "program_fixture.h"
 
 #include <X11/Xatom.h>
