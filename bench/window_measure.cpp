@@ -121,13 +121,18 @@ static double ms_until_shown(Window win, clock_type::time_point t0, BITMAP *spri
    }
 }
 
+// The program measured now is a Windows one, run under Wine.
+static bool under_wine()
+{
+   return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
 // Starts the editor and watches its window for changes.
 static xh_program launch(Window *win)
 {
 #ifdef MEASURE_UNDER_WINE
-   bool windows = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-   xh_program p = windows ? xh_launch_windows(xh_windows_path(exe), SOURCE_DIR)
-                          : xh_launch(exe, SOURCE_DIR);
+   xh_program p = under_wine() ? xh_launch_windows(xh_windows_path(exe), SOURCE_DIR)
+                               : xh_launch(exe, SOURCE_DIR);
 #else
    xh_program p = xh_launch(exe, SOURCE_DIR);
 #endif
@@ -349,8 +354,10 @@ static void measure_pacing(int pid)
    now.wakeups =
        (total(editor1, &thread_use::sleeps) - total(editor0, &thread_use::sleeps)) /
        (wall_ns / 1e9);
-   now.input_cpu = share(1);
-   now.timer_cpu = share(2);
+   // Under Wine the threads after the loop's are Wine's before the library's: which of
+   // them are the input and the timer is not known, and neither is given.
+   now.input_cpu = under_wine() ? NAN : share(1);
+   now.timer_cpu = under_wine() ? NAN : share(2);
    // Under Wine the threads are Wine's too, in another order: every thread but the
    // loop's, which never sleeps, compares across builds.
    now.others_cpu =
@@ -360,7 +367,12 @@ static void measure_pacing(int pid)
    now.server_cpu = 100 *
                     (total(server1, &thread_use::ns) - total(server0, &thread_use::ns)) /
                     wall_ns;
-   printf("CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
+   if (under_wine())
+      printf("CPU, %% of a core: the loop %.1f, the X server %.2f\n", share(0),
+             now.server_cpu);
+   else
+      printf(
+          "CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
           "%.2f, the X server %.2f\n",
           share(0), now.input_cpu, now.timer_cpu, now.server_cpu);
    std::vector<double> gaps;
@@ -462,7 +474,10 @@ int main(int argc, char **argv)
    auto row = [&](const char *name, double figures::*field, const char *unit) {
       printf("| %s |", name);
       for (const figures &f : all)
-         printf(" %.1f %s |", f.*field, unit);
+         if (std::isnan(f.*field))
+            printf(" — |");
+         else
+            printf(" %.1f %s |", f.*field, unit);
       printf("\n");
    };
    row("pointer moved to crosshair there, p50", &figures::lag50, "ms");
