@@ -266,21 +266,21 @@ TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
    }
 }
 
-// The System V shared-memory segments a process made, by id, from the kernel's list.
-std::vector<long> shared_memory_made_by(int pid)
+// How many System V shared-memory segments a process made, from the kernel's list.
+int segments_made_by(int pid)
 {
    std::ifstream list("/proc/sysvipc/shm");
    std::string line;
    std::getline(list, line); // key shmid perms size cpid lpid nattch ...
-   std::vector<long> ids;
+   int made = 0;
    while (std::getline(list, line)) {
       std::istringstream fields(line);
       long key, id, size, maker;
       std::string perms;
       if (fields >> key >> id >> perms >> size >> maker && maker == pid)
-         ids.push_back(id);
+         made++;
    }
-   return ids;
+   return made;
 }
 
 // The window's picture, shared with the X server, is freed however the program ends: a
@@ -296,14 +296,14 @@ TEST(ProgramKilled, LeavesNoSharedMemoryBehind)
       return;
    }
    int pid = p.pid;
-   EXPECT_FALSE(shared_memory_made_by(pid).empty())
+   EXPECT_GT(segments_made_by(pid), 0)
        << "the window's picture is not in shared memory: are the system's segments used "
           "up (ipcs -m)?";
    kill(pid, SIGKILL);
    EXPECT_EQ(xh_wait_exit(p, XH_ANSWER_SECONDS), 128 + SIGKILL);
-   EXPECT_TRUE(xh_wait_until([&] { return shared_memory_made_by(pid).empty(); },
-                             XH_ANSWER_SECONDS))
-       << "segments left: " << shared_memory_made_by(pid).size();
+   EXPECT_TRUE(
+       xh_wait_until([&] { return segments_made_by(pid) == 0; }, XH_ANSWER_SECONDS))
+       << "segments left: " << segments_made_by(pid);
    xh_kill(p);
 }
 
