@@ -266,23 +266,6 @@ TEST(ProgramSignals, EachRequestToEndEndsItWithThatSignal)
    }
 }
 
-// How many System V shared-memory segments a process made, from the kernel's list.
-int segments_made_by(int pid)
-{
-   std::ifstream list("/proc/sysvipc/shm");
-   std::string line;
-   std::getline(list, line); // key shmid perms size cpid lpid nattch ...
-   int made = 0;
-   while (std::getline(list, line)) {
-      std::istringstream fields(line);
-      long key, id, size, maker;
-      std::string perms;
-      if (fields >> key >> id >> perms >> size >> maker && maker == pid)
-         made++;
-   }
-   return made;
-}
-
 // The window's picture, shared with the X server, is freed however the program ends: a
 // program killed cannot free it itself, and one left behind stays for as long as the
 // machine runs (once the system's segments are used up, every program falls back to
@@ -296,14 +279,14 @@ TEST(ProgramKilled, LeavesNoSharedMemoryBehind)
       return;
    }
    int pid = p.pid;
-   EXPECT_GT(segments_made_by(pid), 0)
+   EXPECT_GT(xh_segments_made_by(pid).size(), 0u)
        << "the window's picture is not in shared memory: are the system's segments used "
           "up (ipcs -m)?";
    kill(pid, SIGKILL);
    EXPECT_EQ(xh_wait_exit(p, XH_ANSWER_SECONDS), 128 + SIGKILL);
    EXPECT_TRUE(
-       xh_wait_until([&] { return segments_made_by(pid) == 0; }, XH_ANSWER_SECONDS))
-       << "segments left: " << segments_made_by(pid);
+       xh_wait_until([&] { return xh_segments_made_by(pid).empty(); }, XH_ANSWER_SECONDS))
+       << "segments left: " << xh_segments_made_by(pid).size();
    xh_kill(p);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -111,12 +112,32 @@ int xh_wait_exit(xh_program &p, double seconds)
    return p.status;
 }
 
+std::vector<int> xh_segments_made_by(int pid)
+{
+   std::ifstream list("/proc/sysvipc/shm");
+   std::string line;
+   std::getline(list, line); // key shmid perms size cpid lpid nattch ...
+   std::vector<int> ids;
+   while (std::getline(list, line)) {
+      std::istringstream fields(line);
+      long key, id, size, maker;
+      std::string perms;
+      if (fields >> key >> id >> perms >> size >> maker && maker == pid)
+         ids.push_back((int)id);
+   }
+   return ids;
+}
+
 void xh_kill(xh_program &p)
 {
    if (p.pid > 0 && p.status == -1) {
       kill(p.pid, SIGKILL);
       xh_wait_exit(p, 5);
    }
+   // Marked for removal: the X server may still hold it for a moment.
+   if (p.pid > 0 && p.status != -1)
+      for (int id : xh_segments_made_by(p.pid))
+         shmctl(id, IPC_RMID, nullptr);
    if (!p.err_path.empty())
       unlink(p.err_path.c_str());
 }

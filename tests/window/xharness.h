@@ -98,7 +98,12 @@ bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
 // Waits for the program to end; its exit status (128 plus the signal for one ended by a
 // signal, as a shell gives it), or -1 on timeout.
 int xh_wait_exit(xh_program &p, double seconds);
+// Ends the program if it still runs (SIGKILL), and frees the shared memory it made: a
+// library that frees the window's picture only on a normal end (the distribution's
+// Allegro) would leave it for as long as the machine runs.
 void xh_kill(xh_program &p);
+// The ids of the System V shared-memory segments a process made, from the kernel's list.
+std::vector<int> xh_segments_made_by(int pid);
 std::string xh_stderr(const xh_program &p);
 // A crash Wine's debugger reported since the editor started, in the editor's processes
 // or in any other Windows process of the prefix: Wine's own, which start with it
