@@ -1,10 +1,11 @@
 // The editor measured from outside, in a private Xvfb server: the crosshair's lag behind
 // the pointer, click-to-visible latency, frames presented per second and their spacing,
 // what the library's threads and the X server cost, start-up time and peak memory.
-// Usage: window_measure [LABEL=EXE ...]: each program in turn, in one server, then the
-// figures side by side; with none, the editor built here. window_measure_wine also
-// starts a Windows program (an EXE ending in .exe) under Wine, in the Wine tests' prefix,
-// beside a window manager, as the Wine tests do, Linux programs too.
+// Usage: window_measure [--crosshair N] [LABEL=EXE ...]: each program in turn, in one
+// server, then the figures side by side; with none, the editor built here. --crosshair N:
+// the crosshair's lag only, over N probes, to compare builds quickly. window_measure_wine
+// also starts a Windows program (an EXE ending in .exe) under Wine, in the Wine tests'
+// prefix, beside a window manager, as the Wine tests do, Linux programs too.
 #include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
@@ -26,11 +28,13 @@
 #include <unistd.h>
 #include <vector>
 
-#define GATE_MS 12.0       // the editor draws at most one frame per 12 ms
-#define PACING_SECONDS 6   // frames counted over this long
-#define CLICKS 50          // clicks timed, each on a different cell
-#define MOVES 100          // pointer moves whose crosshair is timed
-#define STARTS 10          // start-ups timed
+#define GATE_MS 12.0     // the editor draws at most one frame per 12 ms
+#define PACING_SECONDS 6 // frames counted over this long
+#define CLICKS 50        // clicks timed, each on a different cell
+#define MOVES 100        // pointer moves whose crosshair is timed, unless told
+#define SETTLE_SECONDS                                                                   \
+   5              // --crosshair: the program left alone this long before the probes
+#define STARTS 10 // start-ups timed
 #define SESSION_SECONDS 10 // length of the session whose peak memory is read
 
 typedef std::chrono::steady_clock clock_type;
@@ -38,12 +42,14 @@ typedef std::chrono::steady_clock clock_type;
 static int damage_event;    // event number of XDamageNotify on this server
 static std::string exe;     // the program measured now
 static std::mt19937 rng(1); // the probes' phases and places, the same every run
+static int moves = MOVES;   // crosshair probes per program
+static bool crosshair_only; // --crosshair: no other measure
 
 // One program's figures, for the table at the end.
 struct figures {
    std::string label;
-   double lag50, lag95, click50, click95, gap99, fps, input_cpu, timer_cpu, others_cpu,
-       wakeups, server_cpu, start50, peak_mb;
+   double lag50, lag95, lag_mean, click50, click95, gap99, fps, input_cpu, timer_cpu,
+       others_cpu, wakeups, server_cpu, start50, peak_mb;
 };
 static figures now;
 
@@ -195,7 +201,7 @@ static void measure_crosshair(Window win, BITMAP *crosshair)
    int x = 60, y = 60;
    if (!we_point(win, x, y))
       fail("the editor did not follow the pointer");
-   while ((int)ms.size() < MOVES) {
+   while ((int)ms.size() < moves) {
       int nx = px(rng), ny = py(rng);
       if (std::abs(nx - x) < 20 && std::abs(ny - y) < 20)
          continue;
@@ -207,12 +213,15 @@ static void measure_crosshair(Window win, BITMAP *crosshair)
       ms.push_back(ms_until_shown(win, t0, crosshair, x, y,
                                   "the crosshair never came to the pointer"));
    }
-   printf(
-       "pointer moved to the crosshair drawn there (%d moves): median %.1f ms, p95 %.1f "
-       "ms, max %.1f ms\n",
-       MOVES, percentile(ms, 50), percentile(ms, 95), percentile(ms, 100));
    now.lag50 = percentile(ms, 50);
    now.lag95 = percentile(ms, 95);
+   now.lag_mean = 0;
+   for (double m : ms)
+      now.lag_mean += m / ms.size();
+   printf(
+       "pointer moved to the crosshair drawn there (%d moves): median %.1f ms, mean %.2f "
+       "ms, p95 %.1f ms, max %.1f ms\n",
+       moves, now.lag50, now.lag_mean, now.lag95, percentile(ms, 100));
 }
 
 // Click to visible: the pointer rests on a cell's bottom-right pixel (the crosshair then
@@ -422,12 +431,21 @@ static void measure_memory()
 // Every figure of one program, measured in turn.
 static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
 {
-   measure_startup();
+   if (!crosshair_only)
+      measure_startup();
 
    Window win;
    xh_program p = start(&win);
    if (!we_first_frame(win, XH_ANSWER_SECONDS))
       fail("no first frame");
+   if (crosshair_only) {
+      // Started without the start-ups before it, the first program of a Wine prefix has
+      // Wine's own processes starting beside it for seconds: its first probes come slow.
+      sleep(SETTLE_SECONDS);
+      measure_crosshair(win, crosshair);
+      stop(p);
+      return now;
+   }
    measure_crosshair(win, crosshair);
    measure_clicks(win, kinds[0]);
    fill_map(win, kinds);
@@ -450,6 +468,13 @@ int main(int argc, char **argv)
       kinds[k] = we_image(TILE_KINDS[k]);
    BITMAP *crosshair = we_image(CROSSHAIR_IMAGE);
 
+   if (argc > 1 && strcmp(argv[1], "--crosshair") == 0) {
+      crosshair_only = true;
+      moves = argc > 2 ? atoi(argv[2]) : 0;
+      if (moves < 1)
+         fail("--crosshair wants a number of probes");
+      argv += 2, argc -= 2;
+   }
    std::vector<std::string> programs(argv + 1, argv + argc);
    if (programs.empty())
       programs.push_back(std::string("this build=") + TILEMAP_EXE);
@@ -481,7 +506,10 @@ int main(int argc, char **argv)
       printf("\n");
    };
    row("pointer moved to crosshair there, p50", &figures::lag50, "ms");
+   row("the same, mean", &figures::lag_mean, "ms");
    row("the same, p95", &figures::lag95, "ms");
+   if (crosshair_only)
+      return 0;
    row("click to the cell changed, p50", &figures::click50, "ms");
    row("the same, p95", &figures::click95, "ms");
    row("interval between presented frames, p99", &figures::gap99, "ms");
