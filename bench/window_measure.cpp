@@ -28,13 +28,12 @@
 #include <unistd.h>
 #include <vector>
 
-#define GATE_MS 12.0     // the editor draws at most one frame per 12 ms
-#define PACING_SECONDS 6 // frames counted over this long
-#define CLICKS 50        // clicks timed, each on a different cell
-#define MOVES 100        // pointer moves whose crosshair is timed, unless told
-#define SETTLE_SECONDS                                                                   \
-   5              // --crosshair: the program left alone this long before the probes
-#define STARTS 10 // start-ups timed
+#define GATE_MS 12.0       // the editor draws at most one frame per 12 ms
+#define PACING_SECONDS 6   // frames counted over this long
+#define CLICKS 50          // clicks timed, each on a different cell
+#define MOVES 100          // pointer moves whose crosshair is timed, unless told
+#define SETTLE_SECONDS 5   // --crosshair: the program idle this long before the probes
+#define STARTS 10          // start-ups timed
 #define SESSION_SECONDS 10 // length of the session whose peak memory is read
 
 typedef std::chrono::steady_clock clock_type;
