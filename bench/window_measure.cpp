@@ -32,7 +32,6 @@
 #define PACING_SECONDS 6   // frames counted over this long
 #define CLICKS 50          // clicks timed, each on a different cell
 #define MOVES 100          // pointer moves whose crosshair is timed, unless told
-#define SETTLE_SECONDS 5   // --crosshair: the program idle this long before the probes
 #define STARTS 10          // start-ups timed
 #define SESSION_SECONDS 10 // length of the session whose peak memory is read
 
@@ -438,9 +437,6 @@ static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
    if (!we_first_frame(win, XH_ANSWER_SECONDS))
       fail("no first frame");
    if (crosshair_only) {
-      // Started without the start-ups before it, the first program of a Wine prefix has
-      // Wine's own processes starting beside it for seconds: its first probes come slow.
-      sleep(SETTLE_SECONDS);
       measure_crosshair(win, crosshair);
       stop(p);
       return now;
