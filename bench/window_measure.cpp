@@ -436,12 +436,11 @@ static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
    xh_program p = start(&win);
    if (!we_first_frame(win, XH_ANSWER_SECONDS))
       fail("no first frame");
+   measure_crosshair(win, crosshair);
    if (crosshair_only) {
-      measure_crosshair(win, crosshair);
       stop(p);
       return now;
    }
-   measure_crosshair(win, crosshair);
    measure_clicks(win, kinds[0]);
    fill_map(win, kinds);
    measure_pacing(p.pid);

@@ -279,7 +279,7 @@ TEST(ProgramKilled, LeavesNoSharedMemoryBehind)
       return;
    }
    int pid = p.pid;
-   EXPECT_GT(xh_segments_made_by(pid).size(), 0u)
+   EXPECT_FALSE(xh_segments_made_by(pid).empty())
        << "the window's picture is not in shared memory: are the system's segments used "
           "up (ipcs -m)?";
    kill(pid, SIGKILL);
