@@ -37,11 +37,13 @@ struct Program : ::testing::Test {
    xh_program prog;
    Window win = 0;
    bool pointer_taken = false; // a move has been reported since the start
+   long uneven_at_start = 0;   // xh_uneven_squares() as the test began
    BITMAP *top, *left, *right, *crosshair;
 
    void SetUp() override
    {
       xh_display();
+      uneven_at_start = xh_uneven_squares();
       top = we_image(TILE_KINDS[0]);
       left = we_image(TILE_KINDS[1]);
       right = we_image(TILE_KINDS[2]);
@@ -74,6 +76,9 @@ struct Program : ::testing::Test {
       }
       // A fault of the program fails the test, even one after its checks.
       expect_no_program_fault();
+      // At a desktop scale, every pixel an even square in every frame looked at.
+      EXPECT_EQ(xh_uneven_squares() - uneven_at_start, 0)
+          << "squares of more than one colour at " << xh_scale() << "x";
       xh_kill(prog);
       for (BITMAP *b : {top, left, right, crosshair})
          destroy_bitmap(b);

@@ -20,8 +20,9 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
    Display *d = xh_display();
    XWindowAttributes a;
    ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
-   EXPECT_EQ(a.width, 320);
-   EXPECT_EQ(a.height, 230);
+   // At the desktop's scale, as many of its pixels (1 at 100 %).
+   EXPECT_EQ(a.width, XH_EDITOR_W * xh_scale());
+   EXPECT_EQ(a.height, XH_EDITOR_H * xh_scale());
 
    EXPECT_EQ(we_icon_mismatches(win), 0);
 }

@@ -138,6 +138,27 @@ void xh_move(Window win, int x, int y);
 void xh_button(int button, bool down);
 void xh_key(const char *keysym_name, bool down);
 
+// The desktop's scale. The editor's window is XH_EDITOR_W x XH_EDITOR_H of its own
+// pixels; at a desktop scale N it is N times as large, and the harness then grabs it and
+// points in the editor's pixels (xh_grab, xh_move), each N x N square checked to be of
+// one colour. The environment gives the test process's setting: XH_DESKTOP says the scale
+// before any program starts, and the N the window must show ("xft-dpi:192:2",
+// "xsettings:2:2", "gdk-scale:2:2"; 1 without it), on a 1920x1080 server; XH_SCREEN
+// gives the server's size ("1920x1080") where no scale is said.
+constexpr int XH_EDITOR_W = 320, XH_EDITOR_H = 230;
+int xh_scale();
+void xh_expect_scale(int n);
+// Squares of more than one colour in every scaled grab so far.
+long xh_uneven_squares();
+// The Xft.dpi resource in the root window's resource string, as xrdb sets it; 0 removes
+// the string.
+void xh_set_xft_dpi(int dpi);
+// An XSETTINGS manager of the harness's own, as GNOME's settings daemon is: scale N says
+// Gdk/WindowScalingFactor N and Xft/DPI 96 N; 0 ends the manager.
+void xh_set_xsettings_scale(int scale);
+// The manager's property given as it stands, well-formed or not.
+void xh_set_xsettings_raw(const std::string &property);
+
 // Writes img as an 8-bit RGB PNG for people to look at.
 void xh_save_png(const xh_image &img, const std::string &path);
 

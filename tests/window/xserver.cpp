@@ -113,7 +113,11 @@ static pid_t start_xvfb(std::string &number)
       dup2(devnull, 2);
       std::string fd = std::to_string(fds[1]);
       // -displayfd: the server picks a free display and writes its number to fd.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+      // A screen a window at 3x fits where a test says a desktop's scale.
+      const char *size = getenv("XH_SCREEN");
+      std::string screen = size ? size : getenv("XH_DESKTOP") ? "1920x1080" : "640x480";
+      screen += "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
              "-nolisten", "tcp", "-noreset", (char *)nullptr);
       _exit(127);
    }
@@ -127,6 +131,173 @@ static pid_t start_xvfb(std::string &number)
    if (number.empty())
       throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
    return pid;
+}
+
+// --- the desktop's scale, said as desktops say it
+// ---------------------------------------
+
+static int expected_scale = -1; // -1: not yet read from XH_SCALE
+static Window xsettings_window = 0;
+static long uneven_squares = 0;
+
+int xh_scale()
+{
+   if (expected_scale < 0) {
+      // XH_DESKTOP's last field.
+      const char *desktop = getenv("XH_DESKTOP");
+      const char *n = desktop ? strrchr(desktop, ':') : nullptr;
+      expected_scale = n ? atoi(n + 1) : 1;
+   }
+   return expected_scale;
+}
+
+void xh_expect_scale(int n)
+{
+   expected_scale = n;
+}
+
+long xh_uneven_squares()
+{
+   return uneven_squares;
+}
+
+void xh_set_xft_dpi(int dpi)
+{
+   Display *d = xh_display();
+   Window root = DefaultRootWindow(d);
+   if (dpi <= 0) {
+      XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
+   } else {
+      // As xrdb leaves it: other resources beside it, one per line.
+      std::string res =
+          "Xcursor.size:\t24\nXft.dpi:\t" + std::to_string(dpi) + "\nXft.antialias:\t1\n";
+      XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      (const unsigned char *)res.data(), (int)res.size());
+   }
+   XSync(d, False);
+}
+
+// An XSETTINGS property as GNOME's settings daemon writes it, in the host's byte order:
+// a string first, then the window scale and the font DPI in 1024ths.
+static std::string xsettings_property(int scale, unsigned serial)
+{
+   std::string p;
+   auto card32 = [&](uint32_t v) { p.append((const char *)&v, 4); };
+   auto header = [&](int type, const std::string &name) {
+      uint16_t len = (uint16_t)name.size();
+      p += (char)type;
+      p += '\0';
+      p.append((const char *)&len, 2);
+      p += name;
+      p.append((4 - name.size() % 4) % 4, '\0');
+      card32(0); // last change serial
+   };
+   uint16_t one = 1;
+   p += (*(const char *)&one == 1) ? (char)LSBFirst : (char)MSBFirst;
+   p.append(3, '\0');
+   card32(serial);
+   card32(3);
+   header(1, "Net/ThemeName");
+   card32(7);
+   p += "Adwaita";
+   p += '\0';
+   header(0, "Gdk/WindowScalingFactor");
+   card32((uint32_t)scale);
+   header(0, "Xft/DPI");
+   card32((uint32_t)(96 * 1024 * scale));
+   return p;
+}
+
+void xh_set_xsettings_raw(const std::string &property)
+{
+   Display *d = xh_display();
+   Atom selection = XInternAtom(d, "_XSETTINGS_S0", False);
+   Atom settings = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
+   if (!xsettings_window) {
+      // A manager as the XSETTINGS specification has it: the selection, then the
+      // MANAGER message to the root window.
+      xsettings_window =
+          XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+      XChangeProperty(d, xsettings_window, settings, settings, 8, PropModeReplace,
+                      (const unsigned char *)property.data(), (int)property.size());
+      XSetSelectionOwner(d, selection, xsettings_window, CurrentTime);
+      XEvent e = {};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = DefaultRootWindow(d);
+      e.xclient.message_type = XInternAtom(d, "MANAGER", False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = CurrentTime;
+      e.xclient.data.l[1] = (long)selection;
+      e.xclient.data.l[2] = (long)xsettings_window;
+      XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &e);
+   } else {
+      XChangeProperty(d, xsettings_window, settings, settings, 8, PropModeReplace,
+                      (const unsigned char *)property.data(), (int)property.size());
+   }
+   XSync(d, False);
+}
+
+void xh_set_xsettings_scale(int scale)
+{
+   static unsigned serial = 0;
+   if (scale > 0)
+      return xh_set_xsettings_raw(xsettings_property(scale, ++serial));
+   if (xsettings_window) {
+      Display *d = xh_display();
+      XDestroyWindow(d, xsettings_window); // the selection goes with it
+      XSync(d, False);
+      xsettings_window = 0;
+   }
+}
+
+// XH_DESKTOP: "xft-dpi:V:N", "xsettings:V:N" or "gdk-scale:V:N", said before any program
+// starts; the window must then be at N times its size.
+static void say_desktop_scale(const char *desktop)
+{
+   if (!desktop)
+      return;
+   std::string how(desktop);
+   size_t colon = how.find(':'), last = how.rfind(':');
+   if (colon == std::string::npos || colon == last)
+      throw std::runtime_error("XH_DESKTOP: not WAY:VALUE:SCALE: " + how);
+   std::string kind = how.substr(0, colon);
+   std::string value = how.substr(colon + 1, last - colon - 1);
+   if (kind == "xft-dpi")
+      xh_set_xft_dpi(atoi(value.c_str()));
+   else if (kind == "xsettings")
+      xh_set_xsettings_scale(atoi(value.c_str()));
+   else if (kind == "gdk-scale")
+      setenv("GDK_SCALE", value.c_str(), 1); // every program started inherits it
+   else
+      throw std::runtime_error("XH_DESKTOP: not a way to say the scale: " + how);
+}
+
+// The editor's window at n times its size, as the editor's pixels: each n x n square must
+// be of one colour, and one that is not is counted (xh_uneven_squares).
+static xh_image in_editor_pixels(const xh_image &big, int n)
+{
+   xh_image img;
+   img.w = big.w / n;
+   img.h = big.h / n;
+   img.px.resize(img.w * img.h);
+   for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++) {
+         unsigned c = big.at(x * n, y * n);
+         bool even = true;
+         for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++)
+               even &= big.at(x * n + i, y * n + j) == c;
+         uneven_squares += !even;
+         img.px[y * img.w + x] = c;
+      }
+   return img;
+}
+
+// Whether a window of that size is the editor's at the scale the test expects.
+static bool scaled_editor(int w, int h)
+{
+   int n = xh_scale();
+   return n > 1 && w == XH_EDITOR_W * n && h == XH_EDITOR_H * n;
 }
 
 void xh_use_display(const std::string &name, const xh_input &input)
@@ -160,6 +331,7 @@ Display *xh_display()
    if (!given_input.move && !XTestQueryExtension(dpy, &ev, &er, &major, &minor))
       throw std::runtime_error("Xvfb lacks the XTEST extension");
    xh_platform_started();
+   say_desktop_scale(getenv("XH_DESKTOP"));
    return dpy;
 }
 
@@ -253,7 +425,8 @@ static xh_image grab(Display *d, Window win)
 
 xh_image xh_grab(Window win)
 {
-   return grab(xh_display(), win);
+   xh_image img = grab(xh_display(), win);
+   return scaled_editor(img.w, img.h) ? in_editor_pixels(img, xh_scale()) : img;
 }
 
 // Its connection is its own, closed before the server may go: Xlib would end the whole
@@ -309,6 +482,13 @@ void xh_move(Window win, int x, int y)
    Display *d = xh_display();
    int rx, ry;
    Window child;
+   XWindowAttributes a;
+   if (XGetWindowAttributes(d, win, &a) && scaled_editor(a.width, a.height)) {
+      // The middle of the pixel's square.
+      int n = xh_scale();
+      x = x * n + n / 2;
+      y = y * n + n / 2;
+   }
    XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &rx, &ry, &child);
    if (given_input.move)
       return given_input.move(rx, ry);

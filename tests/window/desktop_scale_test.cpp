@@ -1,0 +1,159 @@
+// The window at the desktop's scale as it changes while the editor runs: each way a
+// desktop announces a new scale, followed within a second, and a settings property that
+// is not of its format passed over for the next way of saying it.
+#include "program_fixture.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+namespace
+{
+
+struct ScaleCase {
+   const char *name;
+   std::function<void()> before; // the desktop as the editor starts
+   int scale_before;
+   std::function<void()> change; // what the desktop then says, or nothing
+   int scale_after;
+};
+
+std::ostream &operator<<(std::ostream &o, const ScaleCase &c)
+{
+   return o << c.name;
+}
+
+// gsd-xsettings' property for scale 2 (as xh_set_xsettings_scale writes it), spoilt.
+std::string xsettings_cut_short()
+{
+   std::string p;
+   p += (char)LSBFirst;
+   p.append(3, '\0');
+   uint32_t serial = 1, count = 1;
+   p.append((const char *)&serial, 4);
+   p.append((const char *)&count, 4);
+   p += (char)0; // an integer...
+   p += '\0';
+   uint16_t len = 23;
+   p.append((const char *)&len, 2);
+   p += "Gdk/WindowScalingF"; // ...whose name runs past the end
+   return p;
+}
+
+std::string xsettings_string_past_its_end()
+{
+   std::string p;
+   p += (char)LSBFirst;
+   p.append(3, '\0');
+   uint32_t serial = 1, count = 2, zero = 0, huge = 0xfffffff0, three = 3;
+   p.append((const char *)&serial, 4);
+   p.append((const char *)&count, 4);
+   p += (char)1; // a string "Net/ThemeName" claiming 4 GB
+   p += '\0';
+   uint16_t len = 13;
+   p.append((const char *)&len, 2);
+   p += "Net/ThemeName";
+   p.append(3, '\0');
+   p.append((const char *)&zero, 4);
+   p.append((const char *)&huge, 4);
+   p += (char)0; // then what a reader that wrapped round might find: scale 3
+   p += '\0';
+   len = 23;
+   p.append((const char *)&len, 2);
+   p += "Gdk/WindowScalingFactor";
+   p += '\0';
+   p.append((const char *)&zero, 4);
+   p.append((const char *)&three, 4);
+   return p;
+}
+
+const ScaleCase CASES[] = {
+    {"XsettingsFrom1To2", [] { xh_set_xsettings_scale(1); }, 1,
+     [] { xh_set_xsettings_scale(2); }, 2},
+    {"XftDpiFrom96To288WithNoXsettings", [] { xh_set_xft_dpi(96); }, 1,
+     [] { xh_set_xft_dpi(288); }, 3},
+    {"XftDpiFrom192BackTo96", [] { xh_set_xft_dpi(192); }, 2, [] { xh_set_xft_dpi(96); },
+     1},
+    {"XsettingsManagerStartsOverXftDpi", [] { xh_set_xft_dpi(96); }, 1,
+     [] { xh_set_xsettings_scale(2); }, 2},
+    {"XsettingsManagerEndsAndXftDpiHolds",
+     [] {
+        xh_set_xft_dpi(288);
+        xh_set_xsettings_scale(1);
+     },
+     1, [] { xh_set_xsettings_scale(0); }, 3},
+    {"XsettingsCutShortIsPassedOverForXftDpi",
+     [] {
+        xh_set_xft_dpi(192);
+        xh_set_xsettings_raw(xsettings_cut_short());
+     },
+     2, nullptr, 2},
+    {"XsettingsStringPastItsEndIsPassedOverForXftDpi",
+     [] {
+        xh_set_xft_dpi(192);
+        xh_set_xsettings_raw(xsettings_string_past_its_end());
+     },
+     2, nullptr, 2},
+};
+
+struct DesktopScale : Program, ::testing::WithParamInterface<ScaleCase> {
+   void SetUp() override
+   {
+      // Each case starts from a desktop that says nothing.
+      xh_set_xsettings_scale(0);
+      xh_set_xft_dpi(0);
+      GetParam().before();
+      xh_expect_scale(GetParam().scale_before);
+      Program::SetUp();
+   }
+
+   void TearDown() override
+   {
+      Program::TearDown();
+      xh_set_xsettings_scale(0);
+      xh_set_xft_dpi(0);
+      xh_expect_scale(1);
+   }
+
+   bool sized(int n)
+   {
+      XWindowAttributes a;
+      return XGetWindowAttributes(xh_display(), win, &a) && a.width == XH_EDITOR_W * n &&
+             a.height == XH_EDITOR_H * n;
+   }
+};
+
+TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
+{
+   const ScaleCase &c = GetParam();
+   ASSERT_TRUE(sized(c.scale_before)) << "not at " << c.scale_before << "x at its start";
+   if (c.change) {
+      // A frame at the first scale, then the change.
+      click_cell(2, 3, Button1, top);
+      auto said = std::chrono::steady_clock::now();
+      c.change();
+      xh_expect_scale(c.scale_after);
+      ASSERT_TRUE(xh_wait_until([&] { return sized(c.scale_after); }, 1.0))
+          << "not at " << c.scale_after << "x within a second";
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - said;
+      std::printf("followed in %.0f ms\n", took.count() * 1000);
+      // The picture drawn again at the new scale, what was painted still there.
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_sprite_mismatches(img, top, 32, 24) == 0;
+      })) << "the painted cell not shown at "
+          << c.scale_after << "x";
+   }
+   // The pointer in the editor's pixels: each click lands on its cell and the read-outs
+   // name it, a cell's last pixel included.
+   click_cell(5, 7, Button1, top);
+   click_cell(19, 19, Button1, top);
+   click_cell(5, 7, Button3, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DesktopScale, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<ScaleCase> &info) {
+                            return std::string(info.param.name);
+                         });
+
+} // namespace
