@@ -63,8 +63,9 @@ else:
     if "MIT" not in strings.get("LegalCopyright", ""):
         failures.append("LegalCopyright does not name the MIT licence")
 
-# The manifest: made for Windows 8, 8.1 and 10/11 (the GUIDs Microsoft gives each), not
-# DPI aware, run as the user who starts it.
+# The manifest: made for Windows 8, 8.1 and 10/11 (the GUIDs Microsoft gives each), DPI
+# aware per monitor (v2 where Windows has it, as Microsoft's element names give it), run as
+# the user who starts it.
 WINDOWS = {"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11"}
@@ -73,9 +74,13 @@ found = {e.get("Id") for e in manifest.iter() if e.tag.endswith("}supportedOS")}
 for guid, name in WINDOWS.items():
     if guid not in found:
         failures.append(f"the manifest does not name {name} as supported")
-dpi = [e.text for e in manifest.iter() if e.tag.endswith("}dpiAware")]
-if dpi != ["false"]:
-    failures.append(f"the manifest's DPI awareness is {dpi}, not stated as false")
+settings = {"{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware": "true/pm",
+            "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness":
+                "PerMonitorV2, PerMonitor"}
+for tag, want_text in settings.items():
+    dpi = [e.text for e in manifest.iter() if e.tag == tag]
+    if dpi != [want_text]:
+        failures.append(f"the manifest's {tag} is {dpi}, not [{want_text!r}]")
 level = [e.get("level") for e in manifest.iter() if e.tag.endswith("}requestedExecutionLevel")]
 if level != ["asInvoker"]:
     failures.append(f"the manifest's execution level is {level}")

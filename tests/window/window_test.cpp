@@ -24,7 +24,10 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
    EXPECT_EQ(a.width, XH_EDITOR_W * xh_scale());
    EXPECT_EQ(a.height, XH_EDITOR_H * xh_scale());
 
-   EXPECT_EQ(we_icon_mismatches(win), 0);
+   // At 1x: above it, Wine hands the desktop an icon of the DPI's own size, stretched
+   // from the program's one 32x32 picture, as Windows draws its task bar's.
+   if (xh_scale() == 1)
+      EXPECT_EQ(we_icon_mismatches(win), 0);
 }
 
 TEST_F(Program, StartsWithPointerAndCrosshairAt50)

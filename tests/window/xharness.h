@@ -143,7 +143,8 @@ void xh_key(const char *keysym_name, bool down);
 // points in the editor's pixels (xh_grab, xh_move), each N x N square checked to be of
 // one colour. The environment gives the test process's setting: XH_DESKTOP says the scale
 // before any program starts, and the N the window must show ("xft-dpi:192:2",
-// "xsettings:2:2", "gdk-scale:2:2"; 1 without it), on a 1920x1080 server; XH_SCREEN
+// "xsettings:2:2", "gdk-scale:2:2"; for the Windows program the display's DPI,
+// "windows-dpi:192:2"; 1 without it), on a 1920x1080 server; XH_SCREEN
 // gives the server's size ("1920x1080") where no scale is said.
 constexpr int XH_EDITOR_W = 320, XH_EDITOR_H = 230;
 int xh_scale();

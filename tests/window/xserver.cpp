@@ -250,8 +250,9 @@ void xh_set_xsettings_scale(int scale)
    }
 }
 
-// XH_DESKTOP: "xft-dpi:V:N", "xsettings:V:N" or "gdk-scale:V:N", said before any program
-// starts; the window must then be at N times its size.
+// XH_DESKTOP: "xft-dpi:V:N", "xsettings:V:N", "gdk-scale:V:N" or, for the Windows
+// program, "windows-dpi:V:N", said before any program starts; the window must then be at
+// N times its size.
 static void say_desktop_scale(const char *desktop)
 {
    if (!desktop)
@@ -268,6 +269,8 @@ static void say_desktop_scale(const char *desktop)
       xh_set_xsettings_scale(atoi(value.c_str()));
    else if (kind == "gdk-scale")
       setenv("GDK_SCALE", value.c_str(), 1); // every program started inherits it
+   else if (kind == "windows-dpi")
+      ; // the Windows program's, said in its prefix (tests/wine/wine_prefix.cpp)
    else
       throw std::runtime_error("XH_DESKTOP: not a way to say the scale: " + how);
 }

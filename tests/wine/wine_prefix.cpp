@@ -4,6 +4,8 @@
 #include "xh_platform.h"
 
 #include <X11/Xatom.h>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,19 +28,44 @@ static void run_and_wait(const std::vector<const char *> &argv)
    waitpid(pid, nullptr, 0);
 }
 
-// Ends every Wine process of the tests' prefix, its server last.
+// Ends every Wine process of the tests' prefix, its server last, which saves the
+// registry.
 static void end_wine()
 {
    run_and_wait({WINESERVER, "-k", nullptr});
    run_and_wait({WINESERVER, "-w", nullptr});
 }
 
+// The display's DPI, as Windows' display settings set it for the user; Wine reads it as a
+// program starts.
+static void set_dpi(int dpi)
+{
+   std::string value = std::to_string(dpi);
+   putenv(const_cast<char *>(WINE_SERVER));
+   run_and_wait({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                 "/t", "REG_DWORD", "/d", value.c_str(), "/f", nullptr});
+   end_wine();
+}
+
+// XH_DESKTOP's DPI where it says one as Windows does ("windows-dpi:192:2"), else 0.
+static int said_dpi()
+{
+   const char *desktop = getenv("XH_DESKTOP");
+   const char *kind = "windows-dpi:";
+   return desktop && strncmp(desktop, kind, strlen(kind)) == 0
+              ? atoi(desktop + strlen(kind))
+              : 0;
+}
+
 // Wine waits up to 2 s for a window manager to confirm each window it hides, as every
 // desktop has one: the Windows tests run under a small one. Wine processes left from an
-// earlier test drew on an earlier server, so they are ended first.
+// earlier test drew on an earlier server, so they are ended first. Every test starts at
+// the prefix's 96 DPI but those that say another, which they give back as they end.
 void xh_platform_started()
 {
    end_wine();
+   if (said_dpi())
+      set_dpi(said_dpi());
    xh_start_window_manager();
 }
 
@@ -48,6 +75,8 @@ void xh_platform_started()
 void xh_platform_stopping()
 {
    end_wine();
+   if (said_dpi())
+      set_dpi(96);
 }
 
 xh_program xh_launch_windows(const std::string &exe, const std::string &cwd,
