@@ -189,16 +189,19 @@ static std::string say_ready()
           (run_dir / "ready").string();
 }
 
-static void start_sway(const std::string &runtime)
+// "sway@2": its output at scale 2, twice the layout's pixels each way, as a HiDPI screen
+// at 200 % is; sway draws X11 windows scaled itself, and its Xwayland has the layout's.
+static void start_sway(const std::string &runtime, int scale)
 {
    if (geteuid() == 0 && chown(run_dir.c_str(), COMPOSITOR_UID, COMPOSITOR_UID) != 0)
       throw std::runtime_error("cannot give the runtime folder to the compositor's user");
    fs::path log = run_dir / "sway.log";
    // "xwayland force": Xwayland now, not at the first X client.
-   std::ofstream(run_dir / "config") << "xwayland force\n"
-                                     << "output HEADLESS-1 resolution " << WL_WIDTH << "x"
-                                     << WL_HEIGHT << " position 0 0\n"
-                                     << "exec sh -c '" << say_ready() << "'\n";
+   std::ofstream(run_dir / "config")
+       << "xwayland force\n"
+       << "output HEADLESS-1 resolution " << WL_WIDTH * scale << "x" << WL_HEIGHT * scale
+       << " position 0 0 scale " << scale << "\n"
+       << "exec sh -c '" << say_ready() << "'\n";
    std::string home = "HOME=" + run_dir.string();
    started.push_back(
        spawn(as_compositor_user({"sway", "-c", (run_dir / "config").string()}),
@@ -321,7 +324,9 @@ void wl_start(const std::string &compositor)
    std::string runtime = "XDG_RUNTIME_DIR=" + run_dir.string();
    try {
       if (compositor == "sway")
-         start_sway(runtime);
+         start_sway(runtime, 1);
+      else if (compositor == "sway@2")
+         start_sway(runtime, 2);
       else if (compositor == "mutter")
          start_mutter(runtime);
       else if (compositor == "kwin")

@@ -16,7 +16,8 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // private D-Bus session with PipeWire; input through a remote desktop session
 // (tests/wayland/remote_desktop.c), as GNOME's Remote Desktop sends it. "kwin": on a
 // virtual framebuffer; input through its fake input (tests/wayland/fake_input.c), as KDE
-// Connect's remote mouse sends it.
+// Connect's remote mouse sends it. "sway@2": sway with its output at scale 2, the layout
+// still WL_WIDTH x WL_HEIGHT.
 void wl_start(const std::string &compositor);
 // Sends a line to the compositor's input program and waits until the compositor has
 // taken it: "absolute X Y W H", "relative DX DY", "button CODE 1|0", "key CODE 1|0".

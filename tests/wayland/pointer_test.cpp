@@ -130,8 +130,31 @@ TEST_P(OnWayland, AMouseIsFollowedByItsRelativeMotion)
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
 
+// On an output at scale 2 the compositor draws the window at twice its size, as every X11
+// program's: Xwayland has the layout's pixels and says no scale of its own, so the editor
+// keeps 1x and the window covers 320x230 of the desktop's pixels, not a quarter of that
+// area scaled twice.
+TEST(OnAScaledOutput, TheCompositorScalesTheWindowAndTheEditorDoesNot)
+{
+   wl_start("sway@2");
+   Display *d = xh_display();
+   EXPECT_EQ(DisplayWidth(d, DefaultScreen(d)), WL_WIDTH)
+       << "Xwayland not in the layout's";
+   xh_program prog = xh_launch_editor(xh_editor_dir());
+   Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   XWindowAttributes a;
+   ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
+   EXPECT_EQ(a.width, XH_EDITOR_W);
+   EXPECT_EQ(a.height, XH_EDITOR_H);
+   xh_kill(prog);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
-                         ::testing::Values("sway", "mutter", "kwin"),
-                         [](const auto &info) { return std::string(info.param); });
+                         ::testing::Values("sway", "mutter", "kwin", "sway@2"),
+                         [](const auto &info) {
+                            std::string name = info.param;
+                            return name == "sway@2" ? std::string("swayAtScale2") : name;
+                         });
 
 } // namespace
