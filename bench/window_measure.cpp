@@ -1,11 +1,14 @@
 // The editor measured from outside, in a private Xvfb server: the crosshair's lag behind
 // the pointer, click-to-visible latency, frames presented per second and their spacing,
 // what the library's threads and the X server cost, start-up time and peak memory.
-// Usage: window_measure [--crosshair N] [LABEL=EXE ...]: each program in turn, in one
-// server, then the figures side by side; with none, the editor built here. --crosshair N:
-// the crosshair's lag only, over N probes, to compare builds quickly. window_measure_wine
-// also starts a Windows program (an EXE ending in .exe) under Wine, in the Wine tests'
-// prefix, beside a window manager, as the Wine tests do, Linux programs too.
+// Usage: window_measure [--crosshair N] [--at-scales] [LABEL=EXE ...]: each program in
+// turn, in one server, then the figures side by side; with none, the editor built here.
+// --crosshair N: the crosshair's lag only, over N probes, to compare builds quickly.
+// --at-scales: each program at the desktop scales 1x, 2x and 3x in turn (the Xft.dpi
+// resource at 96, 192 and 288), on a server a 3x window fits (XH_SCREEN).
+// window_measure_wine also starts a Windows program (an EXE ending in .exe) under Wine,
+// in the Wine tests' prefix, beside a window manager, as the Wine tests do, Linux
+// programs too.
 #include "game_images.h"
 #include "window_expect.h"
 #include "xharness.h"
@@ -42,6 +45,7 @@ static std::string exe;     // the program measured now
 static std::mt19937 rng(1); // the probes' phases and places, the same every run
 static int moves = MOVES;   // crosshair probes per program
 static bool crosshair_only; // --crosshair: no other measure
+static bool at_scales;      // --at-scales: 1x, 2x and 3x
 
 // One program's figures, for the table at the end.
 struct figures {
@@ -119,8 +123,11 @@ static double ms_until_shown(Window win, clock_type::time_point t0, BITMAP *spri
                  y);
          fail(what);
       }
+      // Only where it must show: the whole of a 3x window takes the server milliseconds
+      // to send, which the figure would count.
       double t = ms_since(t0);
-      if (we_sprite_mismatches(xh_grab(win), sprite, x, y) == 0)
+      if (we_sprite_mismatches(xh_grab_part(win, x, y, sprite->w, sprite->h), sprite, x,
+                               y) == 0)
          return t;
    }
 }
@@ -469,19 +476,29 @@ int main(int argc, char **argv)
          fail("--crosshair wants a number of probes");
       argv += 2, argc -= 2;
    }
+   if (argc > 1 && strcmp(argv[1], "--at-scales") == 0) {
+      at_scales = true;
+      argv++, argc--;
+   }
    std::vector<std::string> programs(argv + 1, argv + argc);
    if (programs.empty())
       programs.push_back(std::string("this build=") + TILEMAP_EXE);
    std::vector<figures> all;
-   for (const std::string &program : programs) {
-      size_t eq = program.find('=');
-      now = figures();
-      now.label = eq == std::string::npos ? program : program.substr(0, eq);
-      exe = eq == std::string::npos ? program : program.substr(eq + 1);
-      printf("== %s: %s\n", now.label.c_str(), exe.c_str());
-      fflush(stdout);
-      all.push_back(measure(kinds, crosshair));
-   }
+   for (const std::string &program : programs)
+      for (int scale = 1; scale <= (at_scales ? 3 : 1); scale++) {
+         size_t eq = program.find('=');
+         now = figures();
+         now.label = eq == std::string::npos ? program : program.substr(0, eq);
+         exe = eq == std::string::npos ? program : program.substr(eq + 1);
+         if (at_scales) {
+            now.label += " at " + std::to_string(scale) + "x";
+            xh_set_xft_dpi(96 * scale);
+            xh_expect_scale(scale);
+         }
+         printf("== %s: %s\n", now.label.c_str(), exe.c_str());
+         fflush(stdout);
+         all.push_back(measure(kinds, crosshair));
+      }
 
    printf("\n| measure |");
    for (const figures &f : all)

@@ -4,7 +4,7 @@
 # latency, pacing, what the library's threads and the X server cost, start-up, memory),
 # for the editor built with our Allegro, built against the distribution's, and, where
 # Wine is installed (./test.sh installs it on x86-64), the Windows build under Wine, in
-# one run.
+# one run; then our build at the desktop scales 1x, 2x and 3x.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --tests >/dev/null
@@ -45,3 +45,6 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 # Leaves window_measure_full_map.png (the window with every cell painted) in build-bench/.
 cd "$top/build-bench" && ./$measure "our Allegro=$top/build-bench/tilemap-editor" \
    "the distribution's=$top/build-bench-system/tilemap-editor" ${programs:+"$programs"}
+# Our build again at the desktop scales 1x, 2x and 3x, in a server a 3x window fits.
+echo
+XH_SCREEN=1920x1080 ./$measure --at-scales "our Allegro=$top/build-bench/tilemap-editor"

@@ -35,18 +35,22 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # with Plasma's window frame (Breeze), and Xwayland; a session bus and PipeWire, which
 # mutter's remote desktop needs; what builds the tests' own input programs
 # (wayland-scanner, libwayland-client, xkbcommon, GLib's GIO); and xhost, which lets the
-# tests into an Xwayland run as another user. And clang-format, for the house style.
+# tests into an Xwayland run as another user. For the sound tests under PulseAudio, its
+# client tools, libasound's PulseAudio plugin and the server's libraries; the server
+# itself is unpacked into the build folder, not installed (scripts/unpack-pulseaudio.sh).
+# And clang-format, for the house style.
 tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
    sway mutter kwin-wayland kwin-style-breeze xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
-   libglib2.0-dev x11-xserver-utils clang-format"
+   libglib2.0-dev x11-xserver-utils pulseaudio-utils libasound2-plugins clang-format"
 case "${1:-}" in
 "") ;;
---tests) packages="$packages $tests" ;;
+--tests) packages="$packages $tests $("$top/scripts/unpack-pulseaudio.sh" --libraries)" ;;
 # And the fuzzing of the BMP reader (clang with libFuzzer), and git, which the check of
 # reproducible builds asks which files make the tree.
 --all)
-   packages="$packages $tests clang libclang-rt-dev git"
+   packages="$packages $tests $("$top/scripts/unpack-pulseaudio.sh" --libraries) clang"
+   packages="$packages libclang-rt-dev git"
    # On x86-64 only, the parts a release may lack packages for: the Windows cross-build
    # and its tests under Wine (icoutils reads the .exe's resources), and the arm64 and
    # armhf cross-builds (with a sysroot mmdebstrap makes) run under qemu. On an ARM
@@ -124,6 +128,7 @@ case "${1:-}" in
    cmake --build "$top/build" -j"$(nproc)" --target tilemap-editor
    ;;
 *)
+   "$top/scripts/unpack-pulseaudio.sh" "$top/build/pulseaudio"
    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=ON \
       >/dev/null
    cmake --build "$top/build" -j"$(nproc)"

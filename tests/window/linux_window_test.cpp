@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,9 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -561,6 +565,174 @@ TEST_F(SoundToAFile, ASamplePlayedIsSentAndThenNothingMore)
    EXPECT_TRUE(waits_still(size)) << "still sent to " << XH_ANSWER_SECONDS
                                   << " s after the sample, " << size << " bytes";
    EXPECT_EQ(xh_wait_exit(prog, 0), -1) << "ended before it idled: " << xh_stderr(prog);
+   xh_kill(prog);
+}
+
+// A private PulseAudio session, as a desktop that still runs PulseAudio has: its own
+// folder, and one sink that suspends once no stream has played on it for a second
+// (module-suspend-on-idle, which every PulseAudio desktop loads). The sink writes what it
+// plays to a pipe the test reads, so that what reaches it is seen without a stream of the
+// test's own, which would keep it awake. Programs reach it through libasound's PulseAudio
+// plugin, as the ALSA default of a PulseAudio desktop is. The server is the release's,
+// unpacked by scripts/setup.sh (scripts/unpack-pulseaudio.sh), not installed.
+struct SoundUnderPulseAudio : ::testing::Test {
+   std::string dir = "/tmp/tilemap-pulse-" + std::to_string(getpid());
+   std::string server = "unix:" + dir + "/native";
+   xh_program daemon;
+   std::thread reader;
+   std::atomic<long> heard{0}; // bytes of sound, not silence, that reached the sink
+   std::atomic<bool> done{false};
+
+   void SetUp() override
+   {
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      std::ofstream(dir + "/.asoundrc")
+          << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+      std::string pipe = dir + "/sink.raw";
+      ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+      // Its libraries and modules where it was unpacked.
+      std::string root = PULSEAUDIO_DIR, modules;
+      for (const auto &e : std::filesystem::directory_iterator(root + "/usr/lib"))
+         if (e.path().filename().string().rfind("pulse-", 0) == 0)
+            modules = e.path().string() + "/modules";
+      ASSERT_FALSE(modules.empty()) << "no PulseAudio unpacked in " << root
+                                    << " (scripts/setup.sh --tests unpacks it)";
+      std::string triplet_libs;
+      for (const auto &e : std::filesystem::directory_iterator(root + "/usr/lib"))
+         if (std::filesystem::exists(e.path() / "pulseaudio"))
+            triplet_libs = (e.path() / "pulseaudio").string();
+      std::vector<std::string> server_env = env();
+      server_env.push_back("LD_LIBRARY_PATH=" + triplet_libs + ":" + modules);
+      daemon = xh_launch(
+          root + "/usr/bin/pulseaudio", dir, server_env,
+          {"-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+           "--disallow-exit", "--dl-search-path=" + modules, "--log-target=stderr", "-L",
+           "module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native", "-L",
+           "module-pipe-sink sink_name=sink file=" + pipe, "-L",
+           "module-suspend-on-idle timeout=1"});
+      int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      reader = std::thread([this, fd] {
+         char buf[4096];
+         while (!done) {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+               continue;
+            ssize_t n = read(fd, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; i++)
+               heard += buf[i] != 0;
+         }
+         close(fd);
+      });
+      ASSERT_TRUE(xh_wait_until([&] { return sink_state() != ""; }, XH_START_SECONDS))
+          << "PulseAudio did not start: " << xh_stderr(daemon);
+   }
+
+   void TearDown() override
+   {
+      xh_kill(daemon);
+      done = true;
+      if (reader.joinable())
+         reader.join();
+      std::filesystem::remove_all(dir);
+   }
+
+   std::vector<std::string> env()
+   {
+      return {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PULSE_RUNTIME_PATH=" + dir,
+              "PULSE_STATE_PATH=" + dir, "PULSE_SERVER=" + server};
+   }
+
+   std::string pactl(const std::string &what)
+   {
+      std::string out;
+      if (FILE *f =
+              popen(("pactl -s " + server + " " + what + " 2>/dev/null").c_str(), "r")) {
+         char line[512];
+         while (fgets(line, sizeof line, f))
+            out += line;
+         pclose(f);
+      }
+      return out;
+   }
+
+   // The sink's state as pactl names it (RUNNING, IDLE, SUSPENDED), "" before it is up:
+   // the last word of its line ("0 sink module-pipe-sink.c s16le 2ch 44100Hz IDLE").
+   std::string sink_state()
+   {
+      std::istringstream line(pactl("list short sinks"));
+      std::string index, name, word, state;
+      line >> index >> name;
+      while (line >> word)
+         state = word;
+      return name == "sink" ? state : "";
+   }
+
+   // The stream of process pid: "playing", "corked" or "gone".
+   std::string stream_of(int pid)
+   {
+      std::string all = pactl("list sink-inputs"), state = "gone";
+      size_t at = 0;
+      while ((at = all.find("Sink Input #", at)) != std::string::npos) {
+         size_t end = all.find("Sink Input #", at + 1);
+         std::string one = all.substr(at, end - at);
+         if (one.find("application.process.id = \"" + std::to_string(pid) + "\"") !=
+             std::string::npos)
+            state = one.find("Corked: yes") != std::string::npos ? "corked" : "playing";
+         at = end;
+      }
+      return state;
+   }
+
+   // Waits until the program's stream is corked or gone and the sink has suspended,
+   // with the program still running; from its start, once it has made its stream.
+   void expect_asleep(xh_program &p, const char *after, bool from_start)
+   {
+      auto start = std::chrono::steady_clock::now();
+      if (from_start)
+         ASSERT_TRUE(
+             xh_wait_until([&] { return stream_of(p.pid) != "gone"; }, XH_START_SECONDS))
+             << "it never made a stream: " << xh_stderr(p);
+      EXPECT_TRUE(
+          xh_wait_until([&] { return stream_of(p.pid) != "playing"; }, XH_ANSWER_SECONDS))
+          << "its stream still plays " << XH_ANSWER_SECONDS << " s " << after;
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      std::printf("stream %s %.2f s %s\n", stream_of(p.pid).c_str(), took.count(), after);
+      EXPECT_TRUE(
+          xh_wait_until([&] { return sink_state() == "SUSPENDED"; }, XH_ANSWER_SECONDS))
+          << "the sink is " << sink_state() << ", " << XH_ANSWER_SECONDS << " s "
+          << after;
+      EXPECT_NE(stream_of(p.pid), "playing") << "its stream plays again " << after;
+      EXPECT_EQ(xh_wait_exit(p, 0), -1) << "ended: " << xh_stderr(p);
+   }
+};
+
+// The editor, which plays nothing, leaves the sink asleep while it stays open.
+TEST_F(SoundUnderPulseAudio, TheEditorsStreamIsCorkedOrGoneAndTheSinkSleeps)
+{
+   xh_program prog = xh_launch_editor(xh_editor_dir(), env());
+   Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   expect_asleep(prog, "after its window", true);
+   EXPECT_EQ(heard, 0) << "the editor played something";
+   xh_kill(prog);
+}
+
+// A sample played once the sink sleeps wakes it and is heard whole; then the sink sleeps
+// again, the program still running.
+TEST_F(SoundUnderPulseAudio, ASamplePlayedOnceTheSinkSleepsReachesIt)
+{
+   std::vector<std::string> e = env();
+   e.push_back("TSAN_OPTIONS=report_bugs=0"); // as SoundToAFile's player of a sample
+   xh_program prog = xh_launch(SOUND_PROBE_EXE, dir, e, {"30", "on-sigusr1"});
+   expect_asleep(prog, "after the start", true);
+   kill(prog.pid, SIGUSR1);
+   // A quarter of a second of 16-bit stereo at the sink's 44.1 kHz is 44 100 bytes, and
+   // each of the wave's samples (+-0x4000) has a byte that is not 0: some 22 000.
+   EXPECT_TRUE(xh_wait_until([&] { return heard > 20000; }, XH_ANSWER_SECONDS))
+       << "the sample never reached the sink: " << heard << " bytes; " << xh_stderr(prog);
+   expect_asleep(prog, "after the sample", false);
    xh_kill(prog);
 }
 

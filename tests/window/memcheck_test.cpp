@@ -75,20 +75,35 @@ memcheck_report run(int frames)
    return r;
 }
 
+// A leak that grows with the frames grows by at least a byte a frame: the runs differ by
+// 78 frames, and a loss that grows by less is not one a frame leaks. What the libraries
+// keep to the end can differ by a few bytes from run to run with no frame leaking
+// (libasound's configuration tree, possibly lost by 6 bytes more after 40 frames than
+// after 2 on Debian unstable): that is not growth.
 TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
 {
-   memcheck_report few = run(2), many = run(40);
+   const int FEW = 2, MANY = 80;
+   memcheck_report few = run(FEW), many = run(MANY);
    for (const memcheck_report *r : {&few, &many}) {
       EXPECT_EQ(r->log.find("Invalid read"), std::string::npos) << r->log;
       EXPECT_EQ(r->log.find("Invalid write"), std::string::npos) << r->log;
       EXPECT_EQ(r->log.find("Invalid free"), std::string::npos) << r->log;
       ASSERT_GE(r->definitely_lost, 0) << "no leak summary in the log:\n" << r->log;
    }
-   EXPECT_EQ(many.definitely_lost, few.definitely_lost) << many.log;
-   EXPECT_EQ(many.indirectly_lost, few.indirectly_lost) << many.log;
-   EXPECT_EQ(many.possibly_lost, few.possibly_lost) << many.log;
-   RecordProperty("definitely_lost", std::to_string(many.definitely_lost));
-   RecordProperty("possibly_lost", std::to_string(many.possibly_lost));
+   const struct {
+      const char *kind;
+      long memcheck_report::*bytes;
+   } kinds[] = {{"definitely", &memcheck_report::definitely_lost},
+                {"indirectly", &memcheck_report::indirectly_lost},
+                {"possibly", &memcheck_report::possibly_lost}};
+   for (const auto &k : kinds) {
+      long growth = many.*k.bytes - few.*k.bytes;
+      EXPECT_LT(growth, MANY - FEW)
+          << k.kind << " lost " << few.*k.bytes << " bytes after " << FEW << " frames, "
+          << many.*k.bytes << " after " << MANY << ":\n"
+          << many.log;
+      RecordProperty(std::string(k.kind) + "_lost", std::to_string(many.*k.bytes));
+   }
 }
 
 // Well-formed files written by outside encoders: ImageMagick's BMP3 files and the two

@@ -26,8 +26,9 @@ TEST_F(Program, OpensA320x230WindowWithItsIcon)
 
    // At 1x: above it, Wine hands the desktop an icon of the DPI's own size, stretched
    // from the program's one 32x32 picture, as Windows draws its task bar's.
-   if (xh_scale() == 1)
+   if (xh_scale() == 1) {
       EXPECT_EQ(we_icon_mismatches(win), 0);
+   }
 }
 
 TEST_F(Program, StartsWithPointerAndCrosshairAt50)

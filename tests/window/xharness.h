@@ -129,6 +129,9 @@ std::string xh_program_faults();
 bool xh_wait_until(const std::function<bool()> &cond, double seconds);
 
 xh_image xh_grab(Window win);
+// The same, with only the part (x, y, w, h) read and the rest black: a look as quick as
+// the part is small, whatever the window's size (for the measures).
+xh_image xh_grab_part(Window win, int x, int y, int w, int h);
 void xh_focus(Window win);
 // Gives win the focus as a desktop does: through the window manager where one runs (the
 // request a taskbar sends), which tells the program it is the active one; Wine makes its

@@ -3,6 +3,7 @@
 #include "xh_platform.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <csignal>
@@ -404,8 +405,9 @@ xh_own_server xh_start_own_server()
    return s;
 }
 
-// The window's pixels on d; empty if it has gone.
-static xh_image grab(Display *d, Window win)
+// The window's pixels on d, or those of the part (x, y, w, h) alone with the rest black
+// (w 0: the whole); empty if it has gone.
+static xh_image grab(Display *d, Window win, int x0 = 0, int y0 = 0, int w = 0, int h = 0)
 {
    XWindowAttributes a;
    xh_image img;
@@ -413,15 +415,36 @@ static xh_image grab(Display *d, Window win)
       img.gone = true;
       return img;
    }
-   XImage *xi = XGetImage(d, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-   if (!xi)
-      return img;
+   if (w == 0) {
+      w = a.width;
+      h = a.height;
+   }
+   x0 = std::max(0, std::min(x0, a.width));
+   y0 = std::max(0, std::min(y0, a.height));
+   w = std::min(w, a.width - x0);
+   h = std::min(h, a.height - y0);
    img.w = a.width;
    img.h = a.height;
-   img.px.resize(img.w * img.h);
-   for (int y = 0; y < img.h; y++)
-      for (int x = 0; x < img.w; x++)
-         img.px[y * img.w + x] = XGetPixel(xi, x, y) & 0xffffff;
+   img.px.assign(img.w * img.h, 0);
+   if (w <= 0 || h <= 0)
+      return img;
+   XImage *xi = XGetImage(d, win, x0, y0, w, h, AllPlanes, ZPixmap);
+   if (!xi) {
+      img.w = img.h = 0;
+      img.px.clear();
+      return img;
+   }
+   // A 24-bit server's pixels read in place: XGetPixel for each of a 3x window's 660 000
+   // took milliseconds, which the measure of a frame's lag would count.
+   bool in_place = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst &&
+                   xi->red_mask == 0xff0000 && xi->green_mask == 0xff00 &&
+                   xi->blue_mask == 0xff;
+   for (int y = 0; y < h; y++) {
+      const uint32_t *row = (const uint32_t *)(xi->data + y * xi->bytes_per_line);
+      for (int x = 0; x < w; x++)
+         img.px[(y0 + y) * img.w + x0 + x] =
+             (in_place ? row[x] : XGetPixel(xi, x, y)) & 0xffffff;
+   }
    XDestroyImage(xi);
    return img;
 }
@@ -430,6 +453,16 @@ xh_image xh_grab(Window win)
 {
    xh_image img = grab(xh_display(), win);
    return scaled_editor(img.w, img.h) ? in_editor_pixels(img, xh_scale()) : img;
+}
+
+xh_image xh_grab_part(Window win, int x, int y, int w, int h)
+{
+   XWindowAttributes a;
+   int n = XGetWindowAttributes(xh_display(), win, &a) && scaled_editor(a.width, a.height)
+               ? xh_scale()
+               : 1;
+   xh_image img = grab(xh_display(), win, x * n, y * n, w * n, h * n);
+   return n > 1 && img.w ? in_editor_pixels(img, n) : img;
 }
 
 // Its connection is its own, closed before the server may go: Xlib would end the whole
