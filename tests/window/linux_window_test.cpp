@@ -690,10 +690,11 @@ struct SoundUnderPulseAudio : ::testing::Test {
    void expect_asleep(xh_program &p, const char *after, bool from_start)
    {
       auto start = std::chrono::steady_clock::now();
-      if (from_start)
+      if (from_start) {
          ASSERT_TRUE(
              xh_wait_until([&] { return stream_of(p.pid) != "gone"; }, XH_START_SECONDS))
              << "it never made a stream: " << xh_stderr(p);
+      }
       EXPECT_TRUE(
           xh_wait_until([&] { return stream_of(p.pid) != "playing"; }, XH_ANSWER_SECONDS))
           << "its stream still plays " << XH_ANSWER_SECONDS << " s " << after;
