@@ -98,8 +98,8 @@ TEST(Memcheck, NoInvalidAccessAndNoLeakThatGrowsWithFrames)
                 {"possibly", &memcheck_report::possibly_lost}};
    for (const auto &k : kinds) {
       long growth = many.*k.bytes - few.*k.bytes;
-      std::printf("%s lost: %ld bytes after %d frames, %ld after %d\n", k.kind, few.*k.bytes,
-                  FEW, many.*k.bytes, MANY);
+      std::printf("%s lost: %ld bytes after %d frames, %ld after %d\n", k.kind,
+                  few.*k.bytes, FEW, many.*k.bytes, MANY);
       EXPECT_LT(growth, MANY - FEW)
           << k.kind << " lost " << few.*k.bytes << " bytes after " << FEW << " frames, "
           << many.*k.bytes << " after " << MANY << ":\n"
