@@ -28,6 +28,7 @@ static pid_t input_pid = -1;
 static FILE *input_to, *input_from; // the input program's commands and its answers
 static fs::path run_dir;            // XDG_RUNTIME_DIR: sockets, config, logs
 static std::string running;         // the compositor's name, once it is up
+static int x_per_layout = 1;        // Xwayland's pixels to a layout pixel
 
 // sway refuses to run as root; so does the user a desktop runs it as: nobody, then.
 static const uid_t COMPOSITOR_UID = 65534;
@@ -116,6 +117,11 @@ void wl_input(const std::string &line)
                                "\": " + read_file(run_dir / "input.log"));
 }
 
+int wl_x_per_layout()
+{
+   return x_per_layout;
+}
+
 void wl_point_at(int x, int y)
 {
    // A quarter into the pixel, in quarter pixels: a compositor that takes the position
@@ -152,7 +158,8 @@ static void start_input(const std::vector<std::string> &command,
 static void xh_use(const std::string &display)
 {
    xh_input input;
-   input.move = wl_point_at;
+   // The harness's root coordinates are Xwayland's.
+   input.move = [](int x, int y) { wl_point_at(x / x_per_layout, y / x_per_layout); };
    input.button = [](int button, bool down) {
       wl_input("button " + std::to_string(button_code(button)) + (down ? " 1" : " 0"));
    };
@@ -281,7 +288,14 @@ static void start_mutter(const std::string &runtime)
 
 // KWin as Plasma runs it, rendering to a virtual framebuffer (llvmpipe where there is no
 // GPU). It ends when the command it starts ends: the one that says it is up stays.
-static void start_kwin(const std::string &runtime)
+// "kwin@2": its output at scale 2, X11 programs scaled by KWin ("Scaled by the system"):
+// Xwayland has the layout's pixels. "kwin-self@2": the same output, X11 programs left to
+// scale themselves ("Apply scaling themselves", as Plasma 6 does by default): Xwayland
+// has the output's own pixels, and Plasma's session says the scale as on X11, in the
+// Xft.dpi resource, which the tests set as it does. The choice is written where Plasma's
+// display settings write it: KWin 5.27 reads kwinrc's Xwayland Scale, KWin 6 kdeglobals'
+// KScreen XwaylandClientsScale (true unless said).
+static void start_kwin(const std::string &runtime, int scale, bool clients_scale)
 {
    // Debian gives kwin_wayland a file capability (CAP_SYS_RESOURCE in 12, CAP_SYS_NICE in
    // 13); where the bounding set lacks it, as a container's may, its exec fails. A copy
@@ -293,12 +307,26 @@ static void start_kwin(const std::string &runtime)
       throw std::runtime_error("no /usr/bin/kwin_wayland (is the kwin-wayland package "
                                "installed?): " +
                                failed.message());
+   // The virtual output's size: KWin 5.27 takes the layout's, KWin 6 that over the scale.
+   int major = 0;
+   if (FILE *v = popen((kwin.string() + " --version 2>/dev/null").c_str(), "r")) {
+      if (fscanf(v, "kwin %d", &major) != 1)
+         major = 0;
+      pclose(v);
+   }
+   int per = major >= 6 ? scale : 1;
    std::string home = "HOME=" + run_dir.string();
+   fs::create_directories(run_dir / ".config");
+   std::ofstream(run_dir / ".config" / "kwinrc")
+       << "[Xwayland]\nScale=" << (clients_scale ? scale : 1) << "\n";
+   std::ofstream(run_dir / ".config" / "kdeglobals")
+       << "[KScreen]\nXwaylandClientsScale=" << (clients_scale ? "true" : "false")
+       << "\n";
    started.push_back(
        spawn({kwin.string(), "--virtual", "--xwayland", "--no-lockscreen", "--width",
-              std::to_string(WL_WIDTH), "--height", std::to_string(WL_HEIGHT), "--socket",
-              "wayland-tests", "--exit-with-session",
-              "sh -c '" + say_ready() + "; exec sleep infinity'"},
+              std::to_string(WL_WIDTH / per), "--height", std::to_string(WL_HEIGHT / per),
+              "--scale", std::to_string(scale), "--socket", "wayland-tests",
+              "--exit-with-session", "sh -c '" + say_ready() + "; exec sleep infinity'"},
              // Fake input is for the programs a desktop file names
              // (KDE Connect's): the tests' input program is let in.
              {runtime, home, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"}, log));
@@ -314,6 +342,7 @@ void wl_start(const std::string &compositor)
       return;
    if (!running.empty())
       stop_compositor();
+   x_per_layout = compositor == "kwin-self@2" ? 2 : 1;
    char dir[] = "/tmp/tilemap-wayland-XXXXXX";
    if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp failed");
@@ -330,7 +359,11 @@ void wl_start(const std::string &compositor)
       else if (compositor == "mutter")
          start_mutter(runtime);
       else if (compositor == "kwin")
-         start_kwin(runtime);
+         start_kwin(runtime, 1, false);
+      else if (compositor == "kwin@2")
+         start_kwin(runtime, 2, false);
+      else if (compositor == "kwin-self@2")
+         start_kwin(runtime, 2, true);
       else
          throw std::runtime_error("no such compositor in the tests: " + compositor);
    } catch (...) {

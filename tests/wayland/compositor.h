@@ -16,9 +16,12 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // private D-Bus session with PipeWire; input through a remote desktop session
 // (tests/wayland/remote_desktop.c), as GNOME's Remote Desktop sends it. "kwin": on a
 // virtual framebuffer; input through its fake input (tests/wayland/fake_input.c), as KDE
-// Connect's remote mouse sends it. "sway@2": sway with its output at scale 2, the layout
-// still WL_WIDTH x WL_HEIGHT.
+// Connect's remote mouse sends it. "sway@2", "kwin@2": the compositor with its output at
+// scale 2, the layout still WL_WIDTH x WL_HEIGHT, X11 windows scaled by the compositor;
+// "kwin-self@2": the same under KWin, X11 programs left to scale themselves.
 void wl_start(const std::string &compositor);
+// Xwayland's pixels to a pixel of the layout: 2 where X11 programs scale themselves.
+int wl_x_per_layout();
 // Sends a line to the compositor's input program and waits until the compositor has
 // taken it: "absolute X Y W H", "relative DX DY", "button CODE 1|0", "key CODE 1|0".
 void wl_input(const std::string &line);

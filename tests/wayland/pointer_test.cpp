@@ -25,6 +25,10 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
       wl_start(GetParam());
+      // Where X11 programs scale themselves, the session says the scale, as Plasma's
+      // does.
+      xh_set_xft_dpi(wl_x_per_layout() > 1 ? 96 * wl_x_per_layout() : 0);
+      xh_expect_scale(wl_x_per_layout());
       wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
       Program::SetUp();
       // mutter frames every window; mutter 48 shows it first and puts it in its frame
@@ -65,8 +69,11 @@ TEST_P(OnWayland, AnAbsolutePointerIsFollowedWhereverItMoves)
    int rest_x, rest_y;
    Window child;
    Display *d = xh_display();
-   XTranslateCoordinates(d, DefaultRootWindow(d), win, WL_WIDTH / 2, WL_HEIGHT / 2,
-                         &rest_x, &rest_y, &child);
+   int n = wl_x_per_layout(); // Xwayland's pixels, the editor's at its scale
+   XTranslateCoordinates(d, DefaultRootWindow(d), win, WL_WIDTH / 2 * n,
+                         WL_HEIGHT / 2 * n, &rest_x, &rest_y, &child);
+   rest_x /= n;
+   rest_y /= n;
    EXPECT_TRUE(wait_shows([&](const xh_image &img) {
       auto shown_at = [&](int x, int y) {
          return we_reports_pointer(img, x, y) &&
@@ -130,31 +137,52 @@ TEST_P(OnWayland, AMouseIsFollowedByItsRelativeMotion)
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
 
-// On an output at scale 2 the compositor draws the window at twice its size, as every X11
-// program's: Xwayland has the layout's pixels and says no scale of its own, so the editor
-// keeps 1x and the window covers 320x230 of the desktop's pixels, not a quarter of that
-// area scaled twice.
-TEST(OnAScaledOutput, TheCompositorScalesTheWindowAndTheEditorDoesNot)
+// On an output at scale 2 the window covers 320x230 of the desktop's pixels: where the
+// compositor scales X11 windows (sway, KWin's "Scaled by the system"), Xwayland has the
+// layout's pixels and says no scale, and the editor keeps 1x, not a quarter of that area
+// scaled twice; where X11 programs scale themselves (KWin's "Apply scaling themselves"),
+// Xwayland has twice the layout's pixels each way, the session says 192 dpi, and the
+// editor draws at 2x, its squares sharp (checked in every grab of OnWayland's tests).
+struct OnAScaledOutput : ::testing::TestWithParam<const char *> {
+};
+
+TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
 {
-   wl_start("sway@2");
+   wl_start(GetParam());
+   int n = wl_x_per_layout();
    Display *d = xh_display();
-   EXPECT_EQ(DisplayWidth(d, DefaultScreen(d)), WL_WIDTH)
-       << "Xwayland not in the layout's";
+   xh_set_xft_dpi(n > 1 ? 96 * n : 0);
+   EXPECT_EQ(DisplayWidth(d, DefaultScreen(d)), WL_WIDTH * n) << "Xwayland's pixels";
    xh_program prog = xh_launch_editor(xh_editor_dir());
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    XWindowAttributes a;
    ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
-   EXPECT_EQ(a.width, XH_EDITOR_W);
-   EXPECT_EQ(a.height, XH_EDITOR_H);
+   EXPECT_EQ(a.width, XH_EDITOR_W * n);
+   EXPECT_EQ(a.height, XH_EDITOR_H * n);
    xh_kill(prog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
-                         ::testing::Values("sway", "mutter", "kwin", "sway@2"),
+INSTANTIATE_TEST_SUITE_P(Compositors, OnAScaledOutput,
+                         ::testing::Values("sway@2", "kwin@2", "kwin-self@2"),
                          [](const auto &info) {
                             std::string name = info.param;
-                            return name == "sway@2" ? std::string("swayAtScale2") : name;
+                            for (char &c : name)
+                               c = c == '-' ? '_' : c;
+                            return name.substr(0, name.find('@')) + "AtScale2";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
+                         ::testing::Values("sway", "mutter", "kwin", "sway@2", "kwin@2",
+                                           "kwin-self@2"),
+                         [](const auto &info) {
+                            std::string name = info.param;
+                            size_t at = name.find('@');
+                            for (char &c : name)
+                               c = c == '-' ? '_' : c;
+                            return at == std::string::npos
+                                       ? name
+                                       : name.substr(0, at) + "AtScale2";
                          });
 
 } // namespace
