@@ -214,13 +214,15 @@ void xh_set_xsettings_raw(const std::string &property)
    Display *d = xh_display();
    Atom selection = XInternAtom(d, "_XSETTINGS_S0", False);
    Atom settings = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
-   if (!xsettings_window) {
-      // A manager as the XSETTINGS specification has it: the selection, then the
-      // MANAGER message to the root window.
+   bool starting = !xsettings_window;
+   if (starting)
       xsettings_window =
           XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-      XChangeProperty(d, xsettings_window, settings, settings, 8, PropModeReplace,
-                      (const unsigned char *)property.data(), (int)property.size());
+   XChangeProperty(d, xsettings_window, settings, settings, 8, PropModeReplace,
+                   (const unsigned char *)property.data(), (int)property.size());
+   if (starting) {
+      // A manager starts as GNOME's settings daemon does: it takes the selection, then
+      // tells the root window's listeners with a MANAGER message.
       XSetSelectionOwner(d, selection, xsettings_window, CurrentTime);
       XEvent e = {};
       e.xclient.type = ClientMessage;
@@ -231,9 +233,6 @@ void xh_set_xsettings_raw(const std::string &property)
       e.xclient.data.l[1] = (long)selection;
       e.xclient.data.l[2] = (long)xsettings_window;
       XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &e);
-   } else {
-      XChangeProperty(d, xsettings_window, settings, settings, 8, PropModeReplace,
-                      (const unsigned char *)property.data(), (int)property.size());
    }
    XSync(d, False);
 }
