@@ -4,8 +4,10 @@
 # mmdebstrap, clones this repository's current commit into it, opens the editor with
 # ./run.sh on a virtual display until its window shows, then runs ./test.sh, and reports
 # each command's time and result. Needs root. The chroot is removed afterwards
-# (KEEP_CHROOT=1 keeps it).
+# (KEEP_CHROOT=1 keeps it). RUNS=N runs ./test.sh N times in a row in the one chroot,
+# as a check that it passes every time, not once.
 #   scripts/fresh-debian.sh trixie
+#   RUNS=3 scripts/fresh-debian.sh testing
 # An archive whose Release file for RELEASE has expired (a copy frozen in time; a live
 # mirror never expires) is refused, unless ACCEPT_EXPIRED=1: then every apt inside the
 # run accepts it too (the chroot's, the library's source download, the ARM sysroots),
@@ -118,9 +120,12 @@ in_chroot() {
       chroot "$root" sh -c "cd /root/tilemap-editor && $1"
 }
 
-# ./run.sh on a desktop: a virtual X server whose socket the chroot shares; done when the
-# editor's window is on it.
-mkdir -p "$root/tmp/.X11-unix"
+# ./run.sh on a desktop: a virtual X server, which the chroot's programs reach by its
+# abstract socket (libxcb's first way on Linux); done when the editor's window is on it.
+# Its socket file stays out of the chroot's /tmp/.X11-unix, where the tests' own X
+# servers, whose lock files are in the chroot's /tmp, would take its display number and
+# replace the file: the chroot's servers and this machine's share only the abstract
+# names, each of which one server alone can hold.
 exec 3>"$root/tmp/displayfd"
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -136,8 +141,6 @@ done
    exit 1
 }
 display=":$(cat "$root/tmp/displayfd")"
-mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-mounted="/tmp/.X11-unix $mounted"
 
 echo "== ./run.sh on Debian $release"
 start=$(date +%s)
@@ -165,14 +168,20 @@ else
    tail -20 "$root/tmp/run.log"
 fi
 
-echo "== ./test.sh on Debian $release"
-start=$(date +%s)
-test_result=passed
-in_chroot ./test.sh || test_result=failed
-test_time=$(($(date +%s) - start))
+runs=${RUNS:-1}
+test_result=passed test_times=""
+run=1
+while [ $run -le "$runs" ]; do
+   echo "== ./test.sh on Debian $release${RUNS:+, run $run of $runs}"
+   start=$(date +%s)
+   this=passed
+   in_chroot ./test.sh || this=failed test_result=failed
+   test_times="${test_times:+$test_times, }$this in $(($(date +%s) - start)) s"
+   run=$((run + 1))
+done
 
 echo "== Debian $release: ./run.sh $run_result ($run_time s to the window)," \
-   "./test.sh $test_result ($test_time s)"
+   "./test.sh $test_result ($test_times)"
 [ -z "$expired" ] || echo "   from an archive whose Release file $expired, accepted"
 sed 's/^[a-z0-9]*: /   left out: /' "$root/root/tilemap-editor/build/left-out" 2>/dev/null || true
 [ $run_result = passed ] && [ $test_result = passed ]
