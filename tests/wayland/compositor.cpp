@@ -29,6 +29,7 @@ static FILE *input_to, *input_from; // the input program's commands and its answ
 static fs::path run_dir;            // XDG_RUNTIME_DIR: sockets, config, logs
 static std::string running;         // the compositor's name, once it is up
 static int x_per_layout = 1;        // Xwayland's pixels to a layout pixel
+static std::string mutter_bus;      // DBUS_SESSION_BUS_ADDRESS=... of mutter's session
 
 // sway refuses to run as root; so does the user a desktop runs it as: nobody, then.
 static const uid_t COMPOSITOR_UID = 65534;
@@ -95,6 +96,7 @@ static void stop_compositor()
       }
    started.clear();
    running.clear();
+   mutter_bus.clear();
    std::error_code ignored;
    fs::remove_all(run_dir, ignored);
 }
@@ -120,6 +122,59 @@ void wl_input(const std::string &line)
 int wl_x_per_layout()
 {
    return x_per_layout;
+}
+
+// What gdbus answers to a call on mutter's session bus ("--dest ... --method ...").
+static std::string mutter_call(const std::string &call)
+{
+   std::string answer;
+   if (FILE *p = popen(
+           ("env " + mutter_bus + " gdbus call --session " + call + " 2>&1").c_str(),
+           "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+         answer.append(buf, n);
+      pclose(p);
+   }
+   return answer;
+}
+
+// The scale mutter gives GNOME's settings daemon for X11 programs, read where the daemon
+// of its release reads it: mutter 47 and later its X11 interface's UiScalingFactor
+// ("(<2>,)"), earlier ones the display configuration's legacy-ui-scaling-factor.
+static int mutter_x11_scale()
+{
+   // mutter takes its X11 name on the bus a moment after it says it is up.
+   const std::string key = "'legacy-ui-scaling-factor': <";
+   std::string x11, state;
+   int scale = 0;
+   xh_wait_until(
+       [&] {
+          x11 = mutter_call("--dest org.gnome.Mutter.X11 --object-path "
+                            "/org/gnome/Mutter/X11 --method "
+                            "org.freedesktop.DBus.Properties.Get org.gnome.Mutter.X11 "
+                            "UiScalingFactor");
+          if (x11.rfind("(<", 0) == 0)
+             return (scale = atoi(x11.c_str() + 2)) > 0;
+          state = mutter_call("--dest org.gnome.Mutter.DisplayConfig --object-path "
+                              "/org/gnome/Mutter/DisplayConfig --method "
+                              "org.gnome.Mutter.DisplayConfig.GetCurrentState");
+          size_t at = state.find(key);
+          return at != std::string::npos &&
+                 (scale = atoi(state.c_str() + at + key.size())) > 0;
+       },
+       XH_ANSWER_SECONDS);
+   if (scale == 0)
+      throw std::runtime_error("mutter says no scale for X11 programs: " + x11 + state);
+   return scale;
+}
+
+void wl_session_says_scale()
+{
+   if (running.rfind("mutter", 0) == 0)
+      xh_set_xsettings_scale(mutter_x11_scale()); // GNOME's settings daemon always runs
+   else
+      xh_set_xft_dpi(x_per_layout > 1 ? 96 * x_per_layout : 0); // Plasma's session
 }
 
 void wl_point_at(int x, int y)
@@ -244,7 +299,12 @@ static void start_sway(const std::string &runtime, int scale)
 // mutter as gnome-shell runs it, in a session bus of its own, with PipeWire, which its
 // screen casts (and so a remote desktop's absolute motion) need. mutter ends when the
 // command it starts ends: the one that says it is up stays.
-static void start_mutter(const std::string &runtime)
+// "mutter@2": its monitor twice the layout's pixels each way at scale 2, set where
+// GNOME's display settings keep it (monitors.xml). mutter lays its monitors out in their
+// own pixels (its default layout mode): Xwayland has the monitor's pixels, and the scale
+// reaches X11 programs only through GNOME's settings daemon, which reads it from mutter
+// (wl_session_says_scale).
+static void start_mutter(const std::string &runtime, int scale)
 {
    // Xwayland's sockets' folder as a desktop's boot makes it, open to every user: mutter
    // refuses it otherwise (a chroot's, or the one it makes itself with its umask).
@@ -271,7 +331,21 @@ static void start_mutter(const std::string &runtime)
       throw std::runtime_error("PipeWire did not start (is the pipewire package "
                                "installed?): " +
                                read_file(run_dir / "pipewire.log"));
-   std::string monitor = std::to_string(WL_WIDTH) + "x" + std::to_string(WL_HEIGHT);
+   std::string w = std::to_string(WL_WIDTH * scale),
+               h = std::to_string(WL_HEIGHT * scale);
+   if (scale > 1) {
+      // The virtual monitor as mutter names it, at the scale.
+      fs::create_directories(run_dir / ".config");
+      std::ofstream(run_dir / ".config" / "monitors.xml")
+          << "<monitors version=\"2\"><configuration><logicalmonitor>"
+          << "<x>0</x><y>0</y><scale>" << scale << "</scale><primary>yes</primary>"
+          << "<monitor><monitorspec><connector>Meta-0</connector><vendor>MetaVendor"
+          << "</vendor><product>MetaVirtualMonitor</product><serial>0x00</serial>"
+          << "</monitorspec><mode><width>" << w << "</width><height>" << h
+          << "</height><rate>60.000</rate></mode></monitor>"
+          << "</logicalmonitor></configuration></monitors>\n";
+   }
+   std::string monitor = w + "x" + h;
    started.push_back(spawn({"mutter", "--wayland", "--headless", "--virtual-monitor",
                             monitor, "--wayland-display=wayland-tests", "--", "sh", "-c",
                             say_ready() + "; exec sleep infinity"},
@@ -281,8 +355,8 @@ static void start_mutter(const std::string &runtime)
       throw std::runtime_error("mutter gave its Xwayland no XAUTHORITY: " +
                                read_file(log));
    setenv("XAUTHORITY", said[2].c_str(), 1); // the harness's and the editor's
-   start_input({REMOTE_DESKTOP_EXE, std::to_string(WL_WIDTH), std::to_string(WL_HEIGHT)},
-               {runtime, bus_env});
+   start_input({REMOTE_DESKTOP_EXE, w, h}, {runtime, bus_env});
+   mutter_bus = bus_env;
    xh_use(said[0]);
 }
 
@@ -342,7 +416,7 @@ void wl_start(const std::string &compositor)
       return;
    if (!running.empty())
       stop_compositor();
-   x_per_layout = compositor == "kwin-self@2" ? 2 : 1;
+   x_per_layout = compositor == "kwin-self@2" || compositor == "mutter@2" ? 2 : 1;
    char dir[] = "/tmp/tilemap-wayland-XXXXXX";
    if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp failed");
@@ -357,7 +431,9 @@ void wl_start(const std::string &compositor)
       else if (compositor == "sway@2")
          start_sway(runtime, 2);
       else if (compositor == "mutter")
-         start_mutter(runtime);
+         start_mutter(runtime, 1);
+      else if (compositor == "mutter@2")
+         start_mutter(runtime, 2);
       else if (compositor == "kwin")
          start_kwin(runtime, 1, false);
       else if (compositor == "kwin@2")

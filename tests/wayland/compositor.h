@@ -18,8 +18,14 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // virtual framebuffer; input through its fake input (tests/wayland/fake_input.c), as KDE
 // Connect's remote mouse sends it. "sway@2", "kwin@2": the compositor with its output at
 // scale 2, the layout still WL_WIDTH x WL_HEIGHT, X11 windows scaled by the compositor;
-// "kwin-self@2": the same under KWin, X11 programs left to scale themselves.
+// "kwin-self@2": the same under KWin, X11 programs left to scale themselves;
+// "mutter@2": mutter's monitor at scale 2, which it lays out in the monitor's own
+// pixels, twice the layout's each way.
 void wl_start(const std::string &compositor);
+// Says the desktop's scale to X11 programs as the desktop's session does: under mutter
+// GNOME's settings daemon, in XSETTINGS, the scale mutter gives it; where KWin leaves
+// X11 programs to scale themselves, Plasma's, in the Xft.dpi resource; else nothing.
+void wl_session_says_scale();
 // Xwayland's pixels to a pixel of the layout: 2 where X11 programs scale themselves.
 int wl_x_per_layout();
 // Sends a line to the compositor's input program and waits until the compositor has

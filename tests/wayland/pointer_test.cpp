@@ -25,15 +25,13 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
       wl_start(GetParam());
-      // Where X11 programs scale themselves, the session says the scale, as Plasma's
-      // does.
-      xh_set_xft_dpi(wl_x_per_layout() > 1 ? 96 * wl_x_per_layout() : 0);
+      wl_session_says_scale();
       xh_expect_scale(wl_x_per_layout());
       wl_point_at(WL_WIDTH / 2, WL_HEIGHT / 2);
       Program::SetUp();
       // mutter frames every window; mutter 48 shows it first and puts it in its frame
       // a moment later, which moves it: a move sent before would land elsewhere.
-      if (std::string(GetParam()) == "mutter") {
+      if (std::string(GetParam()).rfind("mutter", 0) == 0) {
          ASSERT_TRUE(xh_wait_until(
              [&] { return parent_of(win) != DefaultRootWindow(xh_display()); },
              XH_ANSWER_SECONDS))
@@ -140,9 +138,11 @@ TEST_P(OnWayland, AMouseIsFollowedByItsRelativeMotion)
 // On an output at scale 2 the window covers 320x230 of the desktop's pixels: where the
 // compositor scales X11 windows (sway, KWin's "Scaled by the system"), Xwayland has the
 // layout's pixels and says no scale, and the editor keeps 1x, not a quarter of that area
-// scaled twice; where X11 programs scale themselves (KWin's "Apply scaling themselves"),
-// Xwayland has twice the layout's pixels each way, the session says 192 dpi, and the
-// editor draws at 2x, its squares sharp (checked in every grab of OnWayland's tests).
+// scaled twice; where X11 programs scale themselves (KWin's "Apply scaling themselves";
+// mutter, which lays out its monitors in their own pixels), Xwayland has twice the
+// layout's pixels each way, the session says the scale (Plasma's as 192 dpi, GNOME's
+// settings daemon as the scale mutter gives it), and the editor draws at 2x, its squares
+// sharp (checked in every grab of OnWayland's tests).
 struct OnAScaledOutput : ::testing::TestWithParam<const char *> {
 };
 
@@ -151,7 +151,7 @@ TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
    wl_start(GetParam());
    int n = wl_x_per_layout();
    Display *d = xh_display();
-   xh_set_xft_dpi(n > 1 ? 96 * n : 0);
+   wl_session_says_scale();
    EXPECT_EQ(DisplayWidth(d, DefaultScreen(d)), WL_WIDTH * n) << "Xwayland's pixels";
    xh_program prog = xh_launch_editor(xh_editor_dir());
    Window win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
@@ -164,7 +164,7 @@ TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnAScaledOutput,
-                         ::testing::Values("sway@2", "kwin@2", "kwin-self@2"),
+                         ::testing::Values("sway@2", "mutter@2", "kwin@2", "kwin-self@2"),
                          [](const auto &info) {
                             std::string name = info.param;
                             for (char &c : name)
@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Compositors, OnAScaledOutput,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
-                         ::testing::Values("sway", "mutter", "kwin", "sway@2", "kwin@2",
-                                           "kwin-self@2"),
+                         ::testing::Values("sway", "mutter", "kwin", "sway@2", "mutter@2",
+                                           "kwin@2", "kwin-self@2"),
                          [](const auto &info) {
                             std::string name = info.param;
                             size_t at = name.find('@');
