@@ -303,8 +303,14 @@ static void start_sway(const std::string &runtime, int scale)
 // GNOME's display settings keep it (monitors.xml). mutter lays its monitors out in their
 // own pixels (its default layout mode): Xwayland has the monitor's pixels, and the scale
 // reaches X11 programs only through GNOME's settings daemon, which reads it from mutter
-// (wl_session_says_scale).
-static void start_mutter(const std::string &runtime, int scale)
+// (wl_session_says_scale). "mutter-logical@2": the layout in the desktop's pixels
+// (GNOME's fractional scaling, the "scale-monitor-framebuffer" feature): Xwayland has
+// the layout's pixels, mutter says scale 1, and draws X11 windows scaled itself.
+// "mutter-native@2": that with "xwayland-native-scaling" (mutter 47 and later): Xwayland
+// has the monitor's pixels again and mutter says scale 2. The features are set where
+// GNOME keeps them, in mutter's settings, here a keyfile of the session's own.
+static void start_mutter(const std::string &runtime, int scale,
+                         const std::string &features)
 {
    // Xwayland's sockets' folder as a desktop's boot makes it, open to every user: mutter
    // refuses it otherwise (a chroot's, or the one it makes itself with its umask).
@@ -333,11 +339,15 @@ static void start_mutter(const std::string &runtime, int scale)
                                read_file(run_dir / "pipewire.log"));
    std::string w = std::to_string(WL_WIDTH * scale),
                h = std::to_string(WL_HEIGHT * scale);
+   fs::create_directories(run_dir / ".config" / "glib-2.0" / "settings");
+   std::ofstream(run_dir / ".config" / "glib-2.0" / "settings" / "keyfile")
+       << "[org/gnome/mutter]\nexperimental-features=[" << features << "]\n";
    if (scale > 1) {
       // The virtual monitor as mutter names it, at the scale.
-      fs::create_directories(run_dir / ".config");
+      bool logical = features.find("scale-monitor-framebuffer") != std::string::npos;
       std::ofstream(run_dir / ".config" / "monitors.xml")
-          << "<monitors version=\"2\"><configuration><logicalmonitor>"
+          << "<monitors version=\"2\"><configuration>"
+          << (logical ? "<layoutmode>logical</layoutmode>" : "") << "<logicalmonitor>"
           << "<x>0</x><y>0</y><scale>" << scale << "</scale><primary>yes</primary>"
           << "<monitor><monitorspec><connector>Meta-0</connector><vendor>MetaVendor"
           << "</vendor><product>MetaVirtualMonitor</product><serial>0x00</serial>"
@@ -349,7 +359,7 @@ static void start_mutter(const std::string &runtime, int scale)
    started.push_back(spawn({"mutter", "--wayland", "--headless", "--virtual-monitor",
                             monitor, "--wayland-display=wayland-tests", "--", "sh", "-c",
                             say_ready() + "; exec sleep infinity"},
-                           {runtime, home, bus_env}, log));
+                           {runtime, home, bus_env, "GSETTINGS_BACKEND=keyfile"}, log));
    std::vector<std::string> said = wait_ready("mutter", log);
    if (said.size() < 3)
       throw std::runtime_error("mutter gave its Xwayland no XAUTHORITY: " +
@@ -368,7 +378,8 @@ static void start_mutter(const std::string &runtime, int scale)
 // has the output's own pixels, and Plasma's session says the scale as on X11, in the
 // Xft.dpi resource, which the tests set as it does. The choice is written where Plasma's
 // display settings write it: KWin 5.27 reads kwinrc's Xwayland Scale, KWin 6 kdeglobals'
-// KScreen XwaylandClientsScale (true unless said).
+// KScreen XwaylandClientsScale (true unless said), and KWin 6 the output's scale from
+// its own output settings.
 static void start_kwin(const std::string &runtime, int scale, bool clients_scale)
 {
    // Debian gives kwin_wayland a file capability (CAP_SYS_RESOURCE in 12, CAP_SYS_NICE in
@@ -381,14 +392,6 @@ static void start_kwin(const std::string &runtime, int scale, bool clients_scale
       throw std::runtime_error("no /usr/bin/kwin_wayland (is the kwin-wayland package "
                                "installed?): " +
                                failed.message());
-   // The virtual output's size: KWin 5.27 takes the layout's, KWin 6 that over the scale.
-   int major = 0;
-   if (FILE *v = popen((kwin.string() + " --version 2>/dev/null").c_str(), "r")) {
-      if (fscanf(v, "kwin %d", &major) != 1)
-         major = 0;
-      pclose(v);
-   }
-   int per = major >= 6 ? scale : 1;
    std::string home = "HOME=" + run_dir.string();
    fs::create_directories(run_dir / ".config");
    std::ofstream(run_dir / ".config" / "kwinrc")
@@ -396,11 +399,23 @@ static void start_kwin(const std::string &runtime, int scale, bool clients_scale
    std::ofstream(run_dir / ".config" / "kdeglobals")
        << "[KScreen]\nXwaylandClientsScale=" << (clients_scale ? "true" : "false")
        << "\n";
+   // The output's scale where KWin 6 keeps its outputs' settings: without it KWin 6.7
+   // gives the virtual output a scale of its own choosing, 1, whatever --scale says.
+   // Its mode is the virtual output's one, the layout times the scale.
+   std::ofstream(run_dir / ".config" / "kwinoutputconfig.json")
+       << "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"Virtual-0\", "
+       << "\"mode\": {\"width\": " << WL_WIDTH * scale
+       << ", \"height\": " << WL_HEIGHT * scale
+       << ", \"refreshRate\": 60000}, \"scale\": " << scale
+       << "}]}, {\"name\": \"setups\", "
+       << "\"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true, "
+       << "\"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": "
+          "0}]}]}]\n";
    started.push_back(
        spawn({kwin.string(), "--virtual", "--xwayland", "--no-lockscreen", "--width",
-              std::to_string(WL_WIDTH / per), "--height", std::to_string(WL_HEIGHT / per),
-              "--scale", std::to_string(scale), "--socket", "wayland-tests",
-              "--exit-with-session", "sh -c '" + say_ready() + "; exec sleep infinity'"},
+              std::to_string(WL_WIDTH), "--height", std::to_string(WL_HEIGHT), "--scale",
+              std::to_string(scale), "--socket", "wayland-tests", "--exit-with-session",
+              "sh -c '" + say_ready() + "; exec sleep infinity'"},
              // Fake input is for the programs a desktop file names
              // (KDE Connect's): the tests' input program is let in.
              {runtime, home, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"}, log));
@@ -410,13 +425,32 @@ static void start_kwin(const std::string &runtime, int scale, bool clients_scale
    xh_use(said[0]);
 }
 
+// mutter 47 added Xwayland's native scaling as a feature to turn on; mutter 50 made its
+// fractional scaling one no more, with X11 programs scaling themselves, so that it has
+// no layout in the desktop's pixels with X11 windows scaled by mutter.
+bool wl_available(const std::string &compositor)
+{
+   if (compositor != "mutter-native@2" && compositor != "mutter-logical@2")
+      return true;
+   int major = 0;
+   if (FILE *v = popen("mutter --version 2>/dev/null", "r")) {
+      if (fscanf(v, "mutter %d", &major) != 1)
+         major = 0;
+      pclose(v);
+   }
+   return compositor == "mutter-native@2" ? major >= 47 : major < 50;
+}
+
 void wl_start(const std::string &compositor)
 {
    if (running == compositor)
       return;
    if (!running.empty())
       stop_compositor();
-   x_per_layout = compositor == "kwin-self@2" || compositor == "mutter@2" ? 2 : 1;
+   x_per_layout = compositor == "kwin-self@2" || compositor == "mutter@2" ||
+                          compositor == "mutter-native@2"
+                      ? 2
+                      : 1;
    char dir[] = "/tmp/tilemap-wayland-XXXXXX";
    if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp failed");
@@ -431,9 +465,14 @@ void wl_start(const std::string &compositor)
       else if (compositor == "sway@2")
          start_sway(runtime, 2);
       else if (compositor == "mutter")
-         start_mutter(runtime, 1);
+         start_mutter(runtime, 1, "");
       else if (compositor == "mutter@2")
-         start_mutter(runtime, 2);
+         start_mutter(runtime, 2, "");
+      else if (compositor == "mutter-logical@2")
+         start_mutter(runtime, 2, "'scale-monitor-framebuffer'");
+      else if (compositor == "mutter-native@2")
+         start_mutter(runtime, 2,
+                      "'scale-monitor-framebuffer','xwayland-native-scaling'");
       else if (compositor == "kwin")
          start_kwin(runtime, 1, false);
       else if (compositor == "kwin@2")

@@ -20,8 +20,13 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // scale 2, the layout still WL_WIDTH x WL_HEIGHT, X11 windows scaled by the compositor;
 // "kwin-self@2": the same under KWin, X11 programs left to scale themselves;
 // "mutter@2": mutter's monitor at scale 2, which it lays out in the monitor's own
-// pixels, twice the layout's each way.
+// pixels, twice the layout's each way; "mutter-logical@2": laid out in the desktop's
+// pixels, X11 windows scaled by mutter; "mutter-native@2": that, X11 programs left to
+// scale themselves.
 void wl_start(const std::string &compositor);
+// Whether this machine's compositor has what the name asks for ("mutter-native@2":
+// mutter 47 or later; "mutter-logical@2": before mutter 50).
+bool wl_available(const std::string &compositor);
 // Says the desktop's scale to X11 programs as the desktop's session does: under mutter
 // GNOME's settings daemon, in XSETTINGS, the scale mutter gives it; where KWin leaves
 // X11 programs to scale themselves, Plasma's, in the Xft.dpi resource; else nothing.

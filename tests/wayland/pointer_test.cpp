@@ -24,6 +24,8 @@ Window parent_of(Window w)
 struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
+      if (!wl_available(GetParam()))
+         GTEST_SKIP() << GetParam() << ": this release's compositor has no such setting";
       wl_start(GetParam());
       wl_session_says_scale();
       xh_expect_scale(wl_x_per_layout());
@@ -148,6 +150,8 @@ struct OnAScaledOutput : ::testing::TestWithParam<const char *> {
 
 TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
 {
+   if (!wl_available(GetParam()))
+      GTEST_SKIP() << GetParam() << ": this release's compositor has no such setting";
    wl_start(GetParam());
    int n = wl_x_per_layout();
    Display *d = xh_display();
@@ -164,7 +168,8 @@ TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnAScaledOutput,
-                         ::testing::Values("sway@2", "mutter@2", "kwin@2", "kwin-self@2"),
+                         ::testing::Values("sway@2", "mutter@2", "mutter-logical@2",
+                                           "mutter-native@2", "kwin@2", "kwin-self@2"),
                          [](const auto &info) {
                             std::string name = info.param;
                             for (char &c : name)
@@ -174,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, OnAScaledOutput,
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnWayland,
                          ::testing::Values("sway", "mutter", "kwin", "sway@2", "mutter@2",
+                                           "mutter-logical@2", "mutter-native@2",
                                            "kwin@2", "kwin-self@2"),
                          [](const auto &info) {
                             std::string name = info.param;
