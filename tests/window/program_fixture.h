@@ -38,7 +38,8 @@ struct Program : ::testing::Test {
    Window win = 0;
    bool pointer_taken = false; // a move has been reported since the start
    long uneven_at_start = 0;   // xh_uneven_squares() as the test began
-   BITMAP *top, *left, *right, *crosshair;
+   // None until SetUp loads them: a test whose own SetUp stops first tears down none.
+   BITMAP *top = nullptr, *left = nullptr, *right = nullptr, *crosshair = nullptr;
 
    void SetUp() override
    {
