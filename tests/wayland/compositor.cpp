@@ -308,7 +308,8 @@ static void start_sway(const std::string &runtime, int scale)
 // the layout's pixels, mutter says scale 1, and draws X11 windows scaled itself.
 // "mutter-native@2": that with "xwayland-native-scaling" (mutter 47 and later): Xwayland
 // has the monitor's pixels again and mutter says scale 2. The features are set where
-// GNOME keeps them, in mutter's settings, here a keyfile of the session's own.
+// GNOME keeps them, in mutter's settings, here a keyfile of the session's own; a mutter
+// without them does as it always does.
 static void start_mutter(const std::string &runtime, int scale,
                          const std::string &features)
 {
@@ -337,6 +338,20 @@ static void start_mutter(const std::string &runtime, int scale,
       throw std::runtime_error("PipeWire did not start (is the pipewire package "
                                "installed?): " +
                                read_file(run_dir / "pipewire.log"));
+   // Xwayland has the monitor's pixels but where mutter lays the monitors out in the
+   // desktop's and scales X11 windows itself: with fractional scaling and not Xwayland's
+   // native scaling, before mutter 50 (which has neither setting: X11 programs always
+   // scale themselves). mutter 43, which has no native scaling, takes a list that names
+   // it as no list at all, and keeps its default layout.
+   int major = 0;
+   if (FILE *v = popen("mutter --version 2>/dev/null", "r")) {
+      if (fscanf(v, "mutter %d", &major) != 1)
+         major = 0;
+      pclose(v);
+   }
+   bool logical = features.find("scale-monitor-framebuffer") != std::string::npos;
+   bool native = features.find("xwayland-native-scaling") != std::string::npos;
+   x_per_layout = !logical || native || major >= 50 ? scale : 1;
    std::string w = std::to_string(WL_WIDTH * scale),
                h = std::to_string(WL_HEIGHT * scale);
    fs::create_directories(run_dir / ".config" / "glib-2.0" / "settings");
@@ -344,7 +359,6 @@ static void start_mutter(const std::string &runtime, int scale,
        << "[org/gnome/mutter]\nexperimental-features=[" << features << "]\n";
    if (scale > 1) {
       // The virtual monitor as mutter names it, at the scale.
-      bool logical = features.find("scale-monitor-framebuffer") != std::string::npos;
       std::ofstream(run_dir / ".config" / "monitors.xml")
           << "<monitors version=\"2\"><configuration>"
           << (logical ? "<layoutmode>logical</layoutmode>" : "") << "<logicalmonitor>"
@@ -425,32 +439,13 @@ static void start_kwin(const std::string &runtime, int scale, bool clients_scale
    xh_use(said[0]);
 }
 
-// mutter 47 added Xwayland's native scaling as a feature to turn on; mutter 50 made its
-// fractional scaling one no more, with X11 programs scaling themselves, so that it has
-// no layout in the desktop's pixels with X11 windows scaled by mutter.
-bool wl_available(const std::string &compositor)
-{
-   if (compositor != "mutter-native@2" && compositor != "mutter-logical@2")
-      return true;
-   int major = 0;
-   if (FILE *v = popen("mutter --version 2>/dev/null", "r")) {
-      if (fscanf(v, "mutter %d", &major) != 1)
-         major = 0;
-      pclose(v);
-   }
-   return compositor == "mutter-native@2" ? major >= 47 : major < 50;
-}
-
 void wl_start(const std::string &compositor)
 {
    if (running == compositor)
       return;
    if (!running.empty())
       stop_compositor();
-   x_per_layout = compositor == "kwin-self@2" || compositor == "mutter@2" ||
-                          compositor == "mutter-native@2"
-                      ? 2
-                      : 1;
+   x_per_layout = compositor == "kwin-self@2" ? 2 : 1; // mutter's: start_mutter
    char dir[] = "/tmp/tilemap-wayland-XXXXXX";
    if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp failed");

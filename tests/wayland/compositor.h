@@ -24,14 +24,12 @@ constexpr int WL_WIDTH = 800, WL_HEIGHT = 600;
 // pixels, X11 windows scaled by mutter; "mutter-native@2": that, X11 programs left to
 // scale themselves.
 void wl_start(const std::string &compositor);
-// Whether this machine's compositor has what the name asks for ("mutter-native@2":
-// mutter 47 or later; "mutter-logical@2": before mutter 50).
-bool wl_available(const std::string &compositor);
 // Says the desktop's scale to X11 programs as the desktop's session does: under mutter
 // GNOME's settings daemon, in XSETTINGS, the scale mutter gives it; where KWin leaves
 // X11 programs to scale themselves, Plasma's, in the Xft.dpi resource; else nothing.
 void wl_session_says_scale();
-// Xwayland's pixels to a pixel of the layout: 2 where X11 programs scale themselves.
+// Xwayland's pixels to a pixel of the layout: 2 where X11 programs scale themselves (for
+// mutter's settings, as this release's mutter does with them).
 int wl_x_per_layout();
 // Sends a line to the compositor's input program and waits until the compositor has
 // taken it: "absolute X Y W H", "relative DX DY", "button CODE 1|0", "key CODE 1|0".

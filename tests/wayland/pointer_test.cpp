@@ -24,8 +24,6 @@ Window parent_of(Window w)
 struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
    void SetUp() override
    {
-      if (!wl_available(GetParam()))
-         GTEST_SKIP() << GetParam() << ": this release's compositor has no such setting";
       wl_start(GetParam());
       wl_session_says_scale();
       xh_expect_scale(wl_x_per_layout());
@@ -150,8 +148,6 @@ struct OnAScaledOutput : ::testing::TestWithParam<const char *> {
 
 TEST_P(OnAScaledOutput, TheWindowCoversItsSizeInTheDesktopsPixels)
 {
-   if (!wl_available(GetParam()))
-      GTEST_SKIP() << GetParam() << ": this release's compositor has no such setting";
    wl_start(GetParam());
    int n = wl_x_per_layout();
    Display *d = xh_display();
