@@ -8,8 +8,12 @@
 # Usage: nothing_left_running.sh BUILD-FOLDER
 set -eu
 build=$(cd "$1" && pwd)
+# This build's processes share its root: a chroot's beside it may name the same paths
+# in its environment (a fresh Debian's, cloned where this one is).
+root=$(stat -L -c %d:%i /)
 left() {
    for p in /proc/[0-9]*; do
+      [ "$(stat -L -c %d:%i "$p/root" 2>/dev/null)" = "$root" ] || continue
       exe=$(readlink "$p/exe" 2>/dev/null) || continue
       case $(basename "$exe") in
       Xvfb | openbox | tilemap-editor | wine* | *.exe | sway | kwin_wayland* | Xwayland | \
