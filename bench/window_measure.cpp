@@ -1,6 +1,8 @@
 // The editor measured from outside, in a private Xvfb server: the crosshair's lag behind
 // the pointer, click-to-visible latency, frames presented per second and their spacing,
 // what the library's threads and the X server cost, start-up time and peak memory.
+// With the pointer resting, what the editor left alone costs the desktop: the changes
+// the X server is told of, and its processor time.
 // Usage: window_measure [--crosshair N] [--at-scales] [LABEL=EXE ...]: each program in
 // turn, in one server, then the figures side by side; with none, the editor built here.
 // --crosshair N: the crosshair's lag only, over N probes, to compare builds quickly.
@@ -37,6 +39,7 @@
 #define MOVES 100          // pointer moves whose crosshair is timed, unless told
 #define STARTS 10          // start-ups timed
 #define SESSION_SECONDS 10 // length of the session whose peak memory is read
+#define STILL_SECONDS 10   // the editor left alone this long, the pointer resting
 
 typedef std::chrono::steady_clock clock_type;
 
@@ -51,7 +54,7 @@ static bool at_scales;      // --at-scales: 1x, 2x and 3x
 struct figures {
    std::string label;
    double lag50, lag95, lag_mean, click50, click95, gap99, fps, input_cpu, timer_cpu,
-       others_cpu, wakeups, server_cpu, start50, peak_mb;
+       others_cpu, wakeups, server_cpu, start50, peak_mb, still_changes, still_server_ms;
 };
 static figures now;
 
@@ -336,11 +339,13 @@ static std::vector<thread_use> threads_of(int pid)
    return threads;
 }
 
-// Pacing: every change of the window, as the X server saw it, over PACING_SECONDS; and
-// meanwhile the share of a core that the editor's threads and the X server took. The
+// Pacing: every change of the window, as the X server saw it, over PACING_SECONDS, with
+// the pointer kept moving so that every frame differs from the one before (a frame the
+// same as the last is not sent); and meanwhile the share of a core that the editor's
+// threads and the X server took. The
 // editor's main thread waits without sleeping, by design; of the library's, the first
 // made runs its background callbacks (the X input and output), the next its timer.
-static void measure_pacing(int pid)
+static void measure_pacing(int pid, Window win)
 {
    drop_damage();
    std::vector<Time> at;
@@ -349,9 +354,14 @@ static void measure_pacing(int pid)
    Time t;
    // A picture sent without shared memory comes in pieces of the request size, each its
    // own change: those within a millisecond of each other are one frame.
-   while (ms_since(t0) < PACING_SECONDS * 1000.0)
-      if (next_damage(1000, &t) && (at.empty() || t > at.back() + 1))
+   for (int step = 0; ms_since(t0) < PACING_SECONDS * 1000.0; step++) {
+      // Across the map's cells and back, a pixel every 2 ms: a new place each frame.
+      int x = 20 + step % 280, y = 20 + (step / 280) % 140;
+      xh_move(win, (step / 280 % 2) ? 300 - (x - 20) : x, y);
+      XFlush(xh_display());
+      if (next_damage(2, &t) && (at.empty() || t > at.back() + 1))
          at.push_back(t);
+   }
    double wall_ns = ms_since(t0) * 1e6;
    auto editor1 = threads_of(pid), server1 = threads_of(xh_server_pid());
    if (at.size() < 2)
@@ -403,6 +413,34 @@ static void measure_pacing(int pid)
    now.fps = gaps.size() / seconds;
 }
 
+// The editor left alone, the pointer resting on the map: the changes of its window the X
+// server reports in the first 2 s, and the server's processor time over STILL_SECONDS.
+static void measure_still(Window win)
+{
+   if (!we_point(win, 150, 100))
+      fail("the editor did not follow the pointer");
+   drop_damage();
+   auto server0 = threads_of(xh_server_pid());
+   auto t0 = clock_type::now();
+   long changes = 0;
+   while (ms_since(t0) < 2000)
+      changes += next_damage(2000 - ms_since(t0), nullptr);
+   while (ms_since(t0) < STILL_SECONDS * 1000.0)
+      next_damage(STILL_SECONDS * 1000.0 - ms_since(t0), nullptr);
+   auto server1 = threads_of(xh_server_pid());
+   double ns = 0;
+   for (auto &t : server1)
+      ns += t.ns;
+   for (auto &t : server0)
+      ns -= t.ns;
+   now.still_changes = changes;
+   now.still_server_ms = ns / 1e6;
+   printf(
+       "left alone: %ld changes of the window in 2 s, the X server %.1f ms of processor "
+       "time in %d s\n",
+       changes, now.still_server_ms, STILL_SECONDS);
+}
+
 static long peak_rss_kb(int pid)
 {
    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -450,7 +488,8 @@ static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
    }
    measure_clicks(win, kinds[0]);
    fill_map(win, kinds);
-   measure_pacing(p.pid);
+   measure_pacing(p.pid, win);
+   measure_still(win);
    stop(p);
 
    measure_memory();
@@ -532,5 +571,7 @@ int main(int argc, char **argv)
    row("CPU of the X server", &figures::server_cpu, "% of a core");
    row("exec to first frame, median", &figures::start50, "ms");
    row("peak resident memory", &figures::peak_mb, "MB");
+   row("left alone: changes of the window in 2 s", &figures::still_changes, "");
+   row("left alone: X server processor time in 10 s", &figures::still_server_ms, "ms");
    return 0;
 }

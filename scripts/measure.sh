@@ -4,12 +4,14 @@
 # latency, pacing, what the library's threads and the X server cost, start-up, memory),
 # for the editor built with our Allegro, built against the distribution's, and, where
 # Wine is installed (./test.sh installs it on x86-64), the Windows build under Wine, in
-# one run; then our build at the desktop scales 1x, 2x and 3x.
+# one run; then our build at the desktop scales 1x, 2x and 3x: what presenting a frame
+# costs in the program and in the X server, and the window measured from outside; last,
+# what the editor left alone costs sway and its Xwayland, at scale 1 and 2.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --tests >/dev/null
 missing=""
-for p in libbenchmark-dev libxdamage-dev; do
+for p in libbenchmark-dev; do
    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
       missing="$missing $p"
 done
@@ -26,7 +28,8 @@ if command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null; t
 fi
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DTILEMAP_TESTS=ON \
    -DTILEMAP_WINDOWS=$windows >/dev/null
-cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench $measure >/dev/null
+cmake --build "$top/build-bench" -j"$(nproc)" --target frame_bench present_bench $measure \
+   wayland_still_measure >/dev/null
 programs=""
 if [ $windows = ON ]; then
    # The Windows program and the Wine tests' prefix it runs in, as the Wine tests make it.
@@ -47,4 +50,10 @@ cd "$top/build-bench" && ./$measure "our Allegro=$top/build-bench/tilemap-editor
    "the distribution's=$top/build-bench-system/tilemap-editor" ${programs:+"$programs"}
 # Our build again at the desktop scales 1x, 2x and 3x, in a server a 3x window fits.
 echo
+XH_SCREEN=1920x1080 ./present_bench --benchmark_repetitions=5 \
+   --benchmark_report_aggregates_only=true
 XH_SCREEN=1920x1080 ./$measure --at-scales "our Allegro=$top/build-bench/tilemap-editor"
+echo
+for compositor in sway sway@2; do
+   ./tests/wayland_still_measure $compositor
+done

@@ -27,7 +27,7 @@ part_name() {
 # for the desktop icon made at build time.
 packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-dev
    libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
-# The tests: GoogleTest, Xvfb with XTest, xmessage (x11-utils: the library's message
+# The tests: GoogleTest, Xvfb with XTest and what reads its DAMAGE reports, xmessage (x11-utils: the library's message
 # box), a small window manager (openbox), the distribution's Allegro for the build
 # against it, the package checks (lintian, desktop-file-validate, appstreamcli),
 # valgrind, Python for the checks of the documents, and the outside decoders the reader
@@ -39,7 +39,7 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # client tools, libasound's PulseAudio plugin and the server's libraries; the server
 # itself is unpacked into the build folder, not installed (scripts/unpack-pulseaudio.sh).
 # And clang-format, for the house style.
-tests="libgtest-dev xvfb libxtst-dev x11-utils openbox liballegro4-dev lintian
+tests="libgtest-dev xvfb libxtst-dev libxdamage-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
    sway mutter kwin-wayland kwin-style-breeze xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
    libglib2.0-dev x11-xserver-utils pulseaudio-utils libasound2-plugins clang-format"

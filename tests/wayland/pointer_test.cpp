@@ -61,7 +61,8 @@ struct OnWayland : Program, ::testing::WithParamInterface<const char *> {
 // The program starts its pointer at 50,50, where Xwayland cannot move the desktop's, and
 // shows it there until the desktop's pointer first moves over the window (or at once
 // where the window maps under the resting pointer); from then on every absolute move is
-// shown where it lands, and painting, erasing and a brush key work as on X11.
+// shown where it lands, and painting, erasing and a brush key work as on X11; left
+// alone, it tells the compositor of no change.
 TEST_P(OnWayland, AnAbsolutePointerIsFollowedWhereverItMoves)
 {
    int rest_x, rest_y;
@@ -98,6 +99,10 @@ TEST_P(OnWayland, AnAbsolutePointerIsFollowedWhereverItMoves)
    click_cell(9, 14, Button1, left);
    xh_key("Left", false);
    click_cell(5, 3, Button3, nullptr);
+   // Left alone, the editor tells the compositor of no change: it has nothing to redraw.
+   point(200, 100);
+   EXPECT_EQ(xh_changes_while_still(win, 2.0), 0)
+       << "-1: the window never went a tenth of a second without a change";
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
 }
 

@@ -3,6 +3,7 @@
 // signals that end it, the shared memory a killed one leaves, its starts beside a window
 // manager, what reaches the sound device, and no display at all.
 #include "program_fixture.h"
+#include "present_cases.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -25,6 +26,53 @@
 
 namespace
 {
+
+#ifdef PRESENT_PROBE_EXE
+// A program that blits a whole still picture every frame changes a few of its pixels at a
+// time, at each corner, on each edge, in the middle and in many places at once: each
+// change shows, and nothing else in the window changes, at whatever scale.
+TEST(ChangedPixels, EachShowsAndNothingElseChanges)
+{
+   long uneven_at_start = xh_uneven_squares();
+   xh_program prog = xh_launch(PRESENT_PROBE_EXE, SOURCE_DIR);
+   Window win = xh_wait_window(prog, "present_probe", XH_START_SECONDS);
+   ASSERT_NE(win, 0u) << xh_stderr(prog);
+   xh_focus(win);
+   std::vector<probe_case> cases = probe_cases();
+   probe_case start = {"the picture at its start", {}};
+   for (size_t i = 0; i <= cases.size(); i++) {
+      const probe_case &c = i == 0 ? start : cases[i - 1];
+      std::vector<unsigned> want(PROBE_W * PROBE_H);
+      for (int y = 0; y < PROBE_H; y++)
+         for (int x = 0; x < PROBE_W; x++)
+            want[y * PROBE_W + x] = probe_pattern(x, y);
+      for (const auto &p : c.pixels)
+         want[p[1] * PROBE_W + p[0]] = probe_changed(p[0], p[1]);
+      if (i > 0) {
+         xh_key("space", true);
+         xh_key("space", false);
+      }
+      long wrong = -1;
+      EXPECT_TRUE(xh_wait_until(
+          [&] {
+             xh_image img = xh_grab(win);
+             if (img.w != PROBE_W || img.h != PROBE_H)
+                return false;
+             wrong = 0;
+             for (size_t k = 0; k < want.size(); k++)
+                wrong += xh_565(img.px[k]) != want[k];
+             return wrong == 0;
+          },
+          XH_ANSWER_SECONDS))
+          << c.name << ": " << wrong << " pixels unlike the picture";
+      if (wrong != 0)
+         xh_save_png(xh_grab(win), "changed-pixels-" + std::to_string(i) + ".png");
+   }
+   EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+   xh_kill(prog);
+   EXPECT_EQ(xh_uneven_squares() - uneven_at_start, 0) << "squares of two colours";
+}
+#endif
 
 // A desktop matches the running editor to its menu entry by the window's class, and shows
 // the icon it reads from _NET_WM_ICON: art/icon.xpm's picture, as ImageMagick reads it.

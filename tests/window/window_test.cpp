@@ -4,6 +4,7 @@
 // it says when an image is missing.
 #include "program_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -219,6 +220,66 @@ TEST_F(Program, ButtonsBelowTheMapChangeNothing)
       EXPECT_TRUE(we_black(img, 0, 0, 320, 70) && we_black(img, 0, 88, 320, 72))
           << "button " << c.button << " at " << c.x << "," << c.y;
    }
+}
+
+// The editor redraws the same picture every frame while nothing moves: the desktop is
+// told of no change, so that its compositor has nothing to redraw.
+TEST_F(Program, AStillEditorTellsTheDesktopOfNoChange)
+{
+   point(100, 100);
+   EXPECT_EQ(xh_changes_while_still(win, 2.0), 0)
+       << "-1: the window never went a tenth of a second without a change";
+}
+
+// Though only what changes is sent, the whole picture comes back when the X server asks
+// for it (an Expose, the window cleared to its background), when a window laid over the
+// editor's goes, and when the editor's window is unmapped and mapped again.
+TEST_F(Program, ThePictureComesBackWholeAfterAnExposeACoverAndAnUnmap)
+{
+   Display *d = xh_display();
+   point(100, 100);
+   xh_image still = xh_grab(win);
+   auto shows_still = [&] { return xh_grab(win).px == still.px; };
+
+   XClearArea(d, win, 0, 0, 0, 0, True);
+   XSync(d, False);
+   EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
+       << "the picture did not come back after an Expose";
+
+   XWindowAttributes a;
+   ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
+   int x, y;
+   Window child;
+   XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+   XSetWindowAttributes cover_attributes;
+   cover_attributes.override_redirect = True;
+   cover_attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+   Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, a.width, a.height, 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &cover_attributes);
+   auto map_state = [&](Window w) {
+      XGetWindowAttributes(d, w, &a);
+      return a.map_state;
+   };
+   XMapRaised(d, cover);
+   XSync(d, False);
+   EXPECT_TRUE(
+       xh_wait_until([&] { return map_state(cover) == IsViewable; }, XH_ANSWER_SECONDS));
+   XDestroyWindow(d, cover);
+   XSync(d, False);
+   EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
+       << "the picture did not come back once the cover went";
+
+   XUnmapWindow(d, win);
+   XSync(d, False);
+   ASSERT_TRUE(
+       xh_wait_until([&] { return map_state(win) == IsUnmapped; }, XH_ANSWER_SECONDS));
+   XMapWindow(d, win);
+   XSync(d, False);
+   ASSERT_TRUE(
+       xh_wait_until([&] { return map_state(win) == IsViewable; }, XH_ANSWER_SECONDS));
+   EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
+       << "the picture did not come back once the window was mapped again";
 }
 
 TEST_F(Program, EscEndsWithStatus0WithinASecond)

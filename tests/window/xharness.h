@@ -128,6 +128,12 @@ std::string xh_program_faults();
 // Polls cond every few milliseconds until it holds or the deadline passes.
 bool xh_wait_until(const std::function<bool()> &cond, double seconds);
 
+// Changes the X server reports to win's contents (DAMAGE) over seconds, counted from the
+// first tenth of a second in which none came, so that a frame already on its way is not
+// counted; -1 if none such came within XH_ANSWER_SECONDS. Watched through a connection
+// of its own, as a compositor watches a window.
+long xh_changes_while_still(Window win, double seconds);
+
 xh_image xh_grab(Window win);
 // The same, with only the part (x, y, w, h) read and the rest black: a look as quick as
 // the part is small, whatever the window's size (for the measures).

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <chrono>
+#include <poll.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -336,6 +339,47 @@ Display *xh_display()
    xh_platform_started();
    say_desktop_scale(getenv("XH_DESKTOP"));
    return dpy;
+}
+
+long xh_changes_while_still(Window win, double seconds)
+{
+   Display *d = XOpenDisplay(xh_display_name().c_str());
+   int damage_event, error_base;
+   if (!d)
+      throw std::runtime_error("cannot connect again to the X server");
+   if (!XDamageQueryExtension(d, &damage_event, &error_base)) {
+      XCloseDisplay(d);
+      throw std::runtime_error("the X server lacks the DAMAGE extension");
+   }
+   Damage damage = XDamageCreate(d, win, XDamageReportRawRectangles);
+   XSync(d, False);
+   typedef std::chrono::steady_clock clock;
+   auto seconds_since = [](clock::time_point t) {
+      return std::chrono::duration<double>(clock::now() - t).count();
+   };
+   // Changes within the time left of a span that began at t0.
+   auto changes_within = [&](clock::time_point t0, double span) {
+      long changes = 0;
+      for (double left = span; left > 0; left = span - seconds_since(t0)) {
+         while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            changes += e.type == damage_event + XDamageNotify;
+         }
+         pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+         poll(&fd, 1, (int)(left * 1000) + 1);
+      }
+      return changes;
+   };
+   long counted = -1;
+   for (auto start = clock::now(); seconds_since(start) < XH_ANSWER_SECONDS;)
+      if (changes_within(clock::now(), 0.1) == 0) {
+         counted = changes_within(clock::now(), seconds);
+         break;
+      }
+   XDamageDestroy(d, damage);
+   XCloseDisplay(d);
+   return counted;
 }
 
 std::string xh_display_name()
