@@ -7,6 +7,8 @@
 // the server's reads of it, which no editor's frame does.
 #include "xharness.h"
 
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/shm.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,22 +125,56 @@ static void BM_PresentStill(benchmark::State &state)
 }
 
 // The floor: a memcpy of the scaled picture's bytes, 32 bits a pixel as the server holds
-// them at 24-bit depth.
+// them at 24-bit depth, into a picture shared with the X server and shown by it between
+// copies, as the window's picture is: memory the server has just read, not the copier's
+// own cache.
 static void BM_MemcpyFloor(benchmark::State &state)
 {
    int n = (int)state.range(0);
-   std::vector<char> from(W * n * H * n * 4, 1), to(from.size());
+   Display *d = xh_display();
+   int screen_number = DefaultScreen(d);
+   XShmSegmentInfo shm;
+   XImage *picture =
+       XShmCreateImage(d, DefaultVisual(d, screen_number), DefaultDepth(d, screen_number),
+                       ZPixmap, nullptr, &shm, W * n, H * n);
+   if (!picture || picture->bits_per_pixel != 32)
+      abort();
+   shm.shmid =
+       shmget(IPC_PRIVATE, picture->bytes_per_line * picture->height, IPC_CREAT | 0600);
+   shm.shmaddr = picture->data = (char *)shmat(shm.shmid, nullptr, 0);
+   shm.readOnly = False;
+   XShmAttach(d, &shm);
+   XSync(d, False);
+   shmctl(shm.shmid, IPC_RMID, nullptr);
+   Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, W * n, H * n, 0, 0, 0);
+   XMapWindow(d, win);
+   GC gc = XCreateGC(d, win, 0, nullptr);
+   std::vector<char> from(picture->bytes_per_line * picture->height, 1);
    for (auto _ : state) {
-      memcpy(to.data(), from.data(), from.size());
-      benchmark::ClobberMemory();
+      auto t0 = std::chrono::steady_clock::now();
+      memcpy(picture->data, from.data(), from.size());
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      XShmPutImage(d, win, gc, picture, 0, 0, 0, 0, W * n, H * n, False);
+      XSync(d, False);
+      usleep(APART_US);
    }
+   XFreeGC(d, gc);
+   XDestroyWindow(d, win);
+   XShmDetach(d, &shm);
+   XSync(d, False);
+   shmdt(shm.shmaddr);
+   picture->data = nullptr;
+   XDestroyImage(picture);
 }
 
 // By scale, so that each window is opened once.
-BENCHMARK(BM_MemcpyFloor)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 #define PRESENT(bm, n)                                                                   \
    BENCHMARK(bm)->Arg(n)->Iterations(FRAMES)->UseManualTime()->Unit(                     \
        benchmark::kMicrosecond)
+PRESENT(BM_MemcpyFloor, 1);
+PRESENT(BM_MemcpyFloor, 2);
+PRESENT(BM_MemcpyFloor, 3);
 PRESENT(BM_PresentAllChanged, 1);
 PRESENT(BM_PresentCrosshairMove, 1);
 PRESENT(BM_PresentStill, 1);

@@ -4,6 +4,7 @@
 // Usage: wayland_still_measure COMPOSITOR (as tests/wayland/compositor.h names them:
 // sway, or sway@2 with its output at scale 2).
 #include "compositor.h"
+#include "process_time.h"
 #include "window_expect.h"
 #include "xharness.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -25,52 +27,46 @@ static void fail(const char *what)
    exit(1);
 }
 
-static std::string status_field(int pid, const char *field)
+// When a process started, in clock ticks since boot (its stat's 22nd field).
+static long long started_at(int pid)
 {
-   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-   std::string line, prefix = std::string(field) + ":";
-   while (std::getline(status, line))
-      if (line.rfind(prefix, 0) == 0)
-         return line.substr(line.find_first_not_of(" \t", prefix.size()));
-   return "";
+   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::string line;
+   std::getline(stat, line);
+   size_t at = line.rfind(')'); // the name, in brackets, may hold spaces
+   if (at == std::string::npos)
+      return -1;
+   std::istringstream fields(line.substr(at + 2));
+   std::string field;
+   for (int i = 3; i <= 22 && fields >> field; i++)
+      ;
+   return atoll(field.c_str());
 }
 
-// The processes of that name this one started, however deep.
+// The processes of that name started since this one: the compositor's own start them
+// through a user switch that leaves them no parent here.
 static std::vector<int> started_named(const char *name)
 {
    std::vector<int> found;
+   long long since = started_at(getpid());
    DIR *proc = opendir("/proc");
    while (dirent *e = readdir(proc)) {
       int pid = atoi(e->d_name);
-      if (pid <= 0 || status_field(pid, "Name") != name)
-         continue;
-      for (int up = pid; up > 1; up = atoi(status_field(up, "PPid").c_str()))
-         if (up == getpid()) {
-            found.push_back(pid);
-            break;
-         }
+      std::string comm;
+      std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> comm;
+      if (pid > 0 && comm == name && started_at(pid) >= since)
+         found.push_back(pid);
    }
    closedir(proc);
    return found;
 }
 
-// Their processor time so far, every thread of each, in milliseconds.
+// Their processor time so far, in milliseconds.
 static double cpu_ms(const std::vector<int> &pids)
 {
    double ns = 0;
-   for (int pid : pids) {
-      std::string dir = "/proc/" + std::to_string(pid) + "/task";
-      DIR *d = opendir(dir.c_str());
-      if (!d)
-         fail("a process measured has ended");
-      while (dirent *e = readdir(d)) {
-         double t = 0;
-         if (e->d_name[0] != '.' &&
-             std::ifstream(dir + "/" + e->d_name + "/schedstat") >> t)
-            ns += t;
-      }
-      closedir(d);
-   }
+   for (int pid : pids)
+      ns += process_ns(pid);
    return ns / 1e6;
 }
 

@@ -12,6 +12,7 @@
 // in the Wine tests' prefix, beside a window manager, as the Wine tests do, Linux
 // programs too.
 #include "game_images.h"
+#include "process_time.h"
 #include "window_expect.h"
 #include "xharness.h"
 #ifdef MEASURE_UNDER_WINE
@@ -54,7 +55,8 @@ static bool at_scales;      // --at-scales: 1x, 2x and 3x
 struct figures {
    std::string label;
    double lag50, lag95, lag_mean, click50, click95, gap99, fps, input_cpu, timer_cpu,
-       others_cpu, wakeups, server_cpu, start50, peak_mb, still_changes, still_server_ms;
+       others_cpu, wakeups, server_cpu, start50, peak_mb, still_changes, still_server_ms,
+       still_wine_ms;
 };
 static figures now;
 
@@ -348,7 +350,8 @@ static std::vector<thread_use> threads_of(int pid)
 static void measure_pacing(int pid, Window win)
 {
    drop_damage();
-   std::vector<Time> at;
+   std::vector<Time> at;     // the server's time of each frame, in whole milliseconds
+   std::vector<double> seen; // when this watcher was told of it, to the microsecond
    auto editor0 = threads_of(pid), server0 = threads_of(xh_server_pid());
    auto t0 = clock_type::now();
    Time t;
@@ -359,8 +362,10 @@ static void measure_pacing(int pid, Window win)
       int x = 20 + step % 280, y = 20 + (step / 280) % 140;
       xh_move(win, (step / 280 % 2) ? 300 - (x - 20) : x, y);
       XFlush(xh_display());
-      if (next_damage(2, &t) && (at.empty() || t > at.back() + 1))
+      if (next_damage(2, &t) && (at.empty() || t > at.back() + 1)) {
          at.push_back(t);
+         seen.push_back(ms_since(t0));
+      }
    }
    double wall_ns = ms_since(t0) * 1e6;
    auto editor1 = threads_of(pid), server1 = threads_of(xh_server_pid());
@@ -399,28 +404,51 @@ static void measure_pacing(int pid, Window win)
           "CPU, %% of a core: the loop %.1f, the library's input thread %.2f, its timer "
           "%.2f, the X server %.2f\n",
           share(0), now.input_cpu, now.timer_cpu, now.server_cpu);
+   // Spaced as told, finer than the server's whole milliseconds, which make a 12.05 ms
+   // spacing 12 and 13 by turns.
    std::vector<double> gaps;
-   for (size_t i = 1; i < at.size(); i++)
-      gaps.push_back(at[i] - at[i - 1]);
-   double seconds = (at.back() - at.front()) / 1000.0;
+   for (size_t i = 1; i < seen.size(); i++)
+      gaps.push_back(seen[i] - seen[i - 1]);
+   double seconds = (seen.back() - seen.front()) / 1000.0;
    long over_two_gates =
        std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 20; });
    printf("pacing, full map, %.1f s: %.1f frames/s presented (gate allows %.1f), "
-          "interval median %.0f ms, p99 %.0f ms, max %.0f ms, %ld of %zu over 20 ms\n",
+          "interval median %.1f ms, p99 %.1f ms, max %.1f ms, %ld of %zu over 20 ms\n",
           seconds, gaps.size() / seconds, 1000 / GATE_MS, percentile(gaps, 50),
           percentile(gaps, 99), percentile(gaps, 100), over_two_gates, gaps.size());
    now.gap99 = percentile(gaps, 99);
    now.fps = gaps.size() / seconds;
 }
 
+// Wine's own processes, by their names: its server, and every Windows process but the
+// program's (explorer.exe, services.exe, ...); their processor time so far, in ns.
+static double wine_ns(int program_pid)
+{
+   double ns = 0;
+   DIR *proc = opendir("/proc");
+   while (dirent *e = readdir(proc)) {
+      int pid = atoi(e->d_name);
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+      bool windows = name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0;
+      if (pid <= 0 || pid == program_pid || !(windows || name == "wineserver"))
+         continue;
+      ns += process_ns(pid);
+   }
+   closedir(proc);
+   return ns;
+}
+
 // The editor left alone, the pointer resting on the map: the changes of its window the X
-// server reports in the first 2 s, and the server's processor time over STILL_SECONDS.
-static void measure_still(Window win)
+// server reports in the first 2 s, and the server's processor time over STILL_SECONDS,
+// and Wine's own processes' under Wine.
+static void measure_still(Window win, int pid)
 {
    if (!we_point(win, 150, 100))
       fail("the editor did not follow the pointer");
    drop_damage();
    auto server0 = threads_of(xh_server_pid());
+   double wine0 = wine_ns(pid);
    auto t0 = clock_type::now();
    long changes = 0;
    while (ms_since(t0) < 2000)
@@ -435,10 +463,14 @@ static void measure_still(Window win)
       ns -= t.ns;
    now.still_changes = changes;
    now.still_server_ms = ns / 1e6;
+   now.still_wine_ms = under_wine() ? (wine_ns(pid) - wine0) / 1e6 : NAN;
    printf(
        "left alone: %ld changes of the window in 2 s, the X server %.1f ms of processor "
-       "time in %d s\n",
+       "time in %d s",
        changes, now.still_server_ms, STILL_SECONDS);
+   if (under_wine())
+      printf(", Wine's own processes %.1f ms", now.still_wine_ms);
+   printf("\n");
 }
 
 static long peak_rss_kb(int pid)
@@ -489,7 +521,7 @@ static figures measure(BITMAP *kinds[3], BITMAP *crosshair)
    measure_clicks(win, kinds[0]);
    fill_map(win, kinds);
    measure_pacing(p.pid, win);
-   measure_still(win);
+   measure_still(win, p.pid);
    stop(p);
 
    measure_memory();
@@ -573,5 +605,6 @@ int main(int argc, char **argv)
    row("peak resident memory", &figures::peak_mb, "MB");
    row("left alone: changes of the window in 2 s", &figures::still_changes, "");
    row("left alone: X server processor time in 10 s", &figures::still_server_ms, "ms");
+   row("left alone: Wine's own processes' time in 10 s", &figures::still_wine_ms, "ms");
    return 0;
 }
