@@ -420,8 +420,9 @@ static void measure_pacing(int pid, Window win)
    now.fps = gaps.size() / seconds;
 }
 
-// Wine's own processes, by their names: its server, and every Windows process but the
-// program's (explorer.exe, services.exe, ...); their processor time so far, in ns.
+// Wine's own processes, by their names: its server (wineserver, or wineserver64), and
+// every Windows process but the program's (explorer.exe, services.exe, ...); their
+// processor time so far, in ns.
 static double wine_ns(int program_pid)
 {
    double ns = 0;
@@ -431,7 +432,8 @@ static double wine_ns(int program_pid)
       std::string name;
       std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
       bool windows = name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0;
-      if (pid <= 0 || pid == program_pid || !(windows || name == "wineserver"))
+      if (pid <= 0 || pid == program_pid ||
+          !(windows || name.rfind("wineserver", 0) == 0))
          continue;
       ns += process_ns(pid);
    }

@@ -30,7 +30,7 @@ out="$top/build-$arch"
 # The C++ library of the cross compiler's version: the release decides which it is.
 gcc_major=$($triplet-g++ -dumpversion | cut -d. -f1)
 packages="libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev,libxcursor-dev,libxpm-dev"
-packages="$packages,libxxf86vm-dev,libxtst-dev,libgtest-dev,libpng-dev"
+packages="$packages,libxxf86vm-dev,libxtst-dev,libxdamage-dev,libgtest-dev,libpng-dev"
 release=$("$top/scripts/debian-mirror.sh" --suite)
 # Where this machine's apt accepts an archive whose Release file has expired (a frozen
 # copy of testing or unstable, scripts/fresh-debian.sh), so must the sysroot's.
