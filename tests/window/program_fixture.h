@@ -113,6 +113,38 @@ struct Program : ::testing::Test {
           << "cell " << cx << "," << cy << " after button " << button;
    }
 
+   // A white window laid exactly over the editor's and raised, placed by no window
+   // manager, as a menu is.
+   Window lay_a_window_over()
+   {
+      Display *d = xh_display();
+      XWindowAttributes size;
+      XGetWindowAttributes(d, win, &size);
+      int x, y;
+      Window child;
+      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+      XSetWindowAttributes a;
+      a.override_redirect = True;
+      a.background_pixel = WhitePixel(d, DefaultScreen(d));
+      Window over = XCreateWindow(d, DefaultRootWindow(d), x, y, size.width, size.height,
+                                  0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &a);
+      XMapRaised(d, over);
+      XSync(d, False);
+      return over;
+   }
+
+   // Waits until w's map state is state (IsUnmapped, IsViewable).
+   static bool wait_map_state(Window w, int state)
+   {
+      return xh_wait_until(
+          [&] {
+             XWindowAttributes a;
+             return XGetWindowAttributes(xh_display(), w, &a) && a.map_state == state;
+          },
+          XH_ANSWER_SECONDS);
+   }
+
    // Holds a button for at least two frames at (x, y): each later position reported while
    // it is down proves a frame that saw the button.
    void hold_at(int x, int y, int button)

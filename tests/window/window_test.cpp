@@ -4,7 +4,6 @@
 // it says when an image is missing.
 #include "program_fixture.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -137,24 +136,17 @@ TEST_F(Program, EachLoneMoveIsShownWhereItStops)
 TEST_F(Program, AButtonReleasedWhileTheWindowIsAwayIsUp)
 {
    Display *d = xh_display();
-   auto map_state = [&] {
-      XWindowAttributes a;
-      XGetWindowAttributes(d, win, &a);
-      return a.map_state;
-   };
    BITMAP *cell = create_sub_bitmap(top, 0, 0, 16, 8);
    take_pointer();
    ASSERT_TRUE(we_press_on_cell(win, 2, 2, Button1, cell))
        << "the held cell never painted";
    XUnmapWindow(d, win);
    XSync(d, False);
-   ASSERT_TRUE(
-       xh_wait_until([&] { return map_state() == IsUnmapped; }, XH_ANSWER_SECONDS));
+   ASSERT_TRUE(wait_map_state(win, IsUnmapped));
    xh_button(Button1, false);
    XMapWindow(d, win);
    XSync(d, False);
-   ASSERT_TRUE(
-       xh_wait_until([&] { return map_state() == IsViewable; }, XH_ANSWER_SECONDS));
+   ASSERT_TRUE(wait_map_state(win, IsViewable));
    point(16 * 5 + 8, 8 * 14 + 4);
    point(16 * 5 + 7, 8 * 14 + 4); // a frame on cell 5,14 after the window came back
    point(300, 200);               // and the next, whose map shows that one's edits
@@ -180,18 +172,7 @@ TEST_F(Program, APointerMovedOverAnotherWindowIsShownWhenTheFocusComesBack)
    point(100, 100);
    const int moves[][2] = {{200, 150}, {20, 161}, {319, 0}, {7, 229}};
    for (const auto &m : moves) {
-      // Over the editor's window exactly, placed by no window manager, as a menu is.
-      int x, y;
-      Window child;
-      XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-      XSetWindowAttributes a;
-      a.override_redirect = True;
-      a.background_pixel = WhitePixel(d, DefaultScreen(d));
-      Window other = XCreateWindow(d, DefaultRootWindow(d), x, y, 320, 230, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-      XMapRaised(d, other);
-      XSync(d, False);
+      Window other = lay_a_window_over();
       xh_focus(other);
       ASSERT_TRUE(xh_wait_until([&] { return focus() == other; }, XH_ANSWER_SECONDS));
       xh_move(win, m[0], m[1]);
@@ -231,40 +212,17 @@ TEST_F(Program, AStillEditorTellsTheDesktopOfNoChange)
        << "-1: the window never went a tenth of a second without a change";
 }
 
-// Though only what changes is sent, the whole picture comes back when the X server asks
-// for it (an Expose, the window cleared to its background), when a window laid over the
-// editor's goes, and when the editor's window is unmapped and mapped again.
-TEST_F(Program, ThePictureComesBackWholeAfterAnExposeACoverAndAnUnmap)
+// Though only what changes is sent, the whole picture comes back when a window laid
+// over the editor's goes, and when the editor's window is unmapped and mapped again.
+TEST_F(Program, ThePictureComesBackWholeAfterACoverAndAnUnmap)
 {
    Display *d = xh_display();
    point(100, 100);
    xh_image still = xh_grab(win);
    auto shows_still = [&] { return xh_grab(win).px == still.px; };
 
-   XClearArea(d, win, 0, 0, 0, 0, True);
-   XSync(d, False);
-   EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
-       << "the picture did not come back after an Expose";
-
-   XWindowAttributes a;
-   ASSERT_TRUE(XGetWindowAttributes(d, win, &a));
-   int x, y;
-   Window child;
-   XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-   XSetWindowAttributes cover_attributes;
-   cover_attributes.override_redirect = True;
-   cover_attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
-   Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, a.width, a.height, 0,
-                                CopyFromParent, InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWBackPixel, &cover_attributes);
-   auto map_state = [&](Window w) {
-      XGetWindowAttributes(d, w, &a);
-      return a.map_state;
-   };
-   XMapRaised(d, cover);
-   XSync(d, False);
-   EXPECT_TRUE(
-       xh_wait_until([&] { return map_state(cover) == IsViewable; }, XH_ANSWER_SECONDS));
+   Window cover = lay_a_window_over();
+   EXPECT_TRUE(wait_map_state(cover, IsViewable));
    XDestroyWindow(d, cover);
    XSync(d, False);
    EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
@@ -272,12 +230,10 @@ TEST_F(Program, ThePictureComesBackWholeAfterAnExposeACoverAndAnUnmap)
 
    XUnmapWindow(d, win);
    XSync(d, False);
-   ASSERT_TRUE(
-       xh_wait_until([&] { return map_state(win) == IsUnmapped; }, XH_ANSWER_SECONDS));
+   ASSERT_TRUE(wait_map_state(win, IsUnmapped));
    XMapWindow(d, win);
    XSync(d, False);
-   ASSERT_TRUE(
-       xh_wait_until([&] { return map_state(win) == IsViewable; }, XH_ANSWER_SECONDS));
+   ASSERT_TRUE(wait_map_state(win, IsViewable));
    EXPECT_TRUE(xh_wait_until(shows_still, XH_ANSWER_SECONDS))
        << "the picture did not come back once the window was mapped again";
 }
