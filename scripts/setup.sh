@@ -38,11 +38,14 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # tests into an Xwayland run as another user. For the sound tests under PulseAudio, its
 # client tools, libasound's PulseAudio plugin and the server's libraries; the server
 # itself is unpacked into the build folder, not installed (scripts/unpack-pulseaudio.sh).
+# Under PipeWire: libasound's PipeWire plugin, which makes PipeWire ALSA's default as on
+# a Debian desktop, WirePlumber, and PipeWire's PulseAudio server.
 # And clang-format, for the house style.
 tests="libgtest-dev xvfb libxtst-dev libxdamage-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
    sway mutter kwin-wayland kwin-style-breeze xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
-   libglib2.0-dev x11-xserver-utils pulseaudio-utils libasound2-plugins clang-format"
+   libglib2.0-dev x11-xserver-utils pulseaudio-utils libasound2-plugins pipewire-alsa wireplumber
+   pipewire-pulse clang-format"
 case "${1:-}" in
 "") ;;
 --tests) packages="$packages $tests $("$top/scripts/unpack-pulseaudio.sh" --libraries)" ;;
