@@ -475,6 +475,14 @@ TEST_F(SoundUnderPipeWire, ASamplePlayedOnceTheSinkSleepsWakesIt)
    std::vector<std::string> e = env();
    e.push_back("TSAN_OPTIONS=report_bugs=0"); // as SoundToAFile's player of a sample
    xh_program prog = xh_launch(SOUND_PROBE_EXE, dir, e, {"30", "on-sigusr1"});
+   // Connected, so past the start where SIGUSR1 would end it.
+   ASSERT_TRUE(xh_wait_until(
+       [&] {
+          return dump().find("\"application.name\": \"PipeWire ALSA [sound_probe]\"") !=
+                 std::string::npos;
+       },
+       XH_START_SECONDS))
+       << "it never reached PipeWire: " << xh_stderr(prog);
    ASSERT_TRUE(
        xh_wait_until([&] { return sink_state() == "suspended"; }, XH_ANSWER_SECONDS))
        << "the sink is " << sink_state() << " before the sample";
@@ -506,6 +514,10 @@ const unanswering_server unanswering_servers[] = {
     {"PipeWireStopped", true, true, false},
     {"PipeWirePulseWithNoSessionManager", false, false, true},
 };
+void PrintTo(const unanswering_server &s, std::ostream *os)
+{
+   *os << s.name;
+}
 struct SoundServerNotAnswering : SoundUnderPipeWire,
                                  ::testing::WithParamInterface<unanswering_server> {
 };
