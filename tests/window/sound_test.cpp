@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,10 +21,12 @@
 namespace
 {
 
-// The editor started with env: seconds from its start to its first frame, then ended
-// with Esc, which must give status 0; -1 if no first frame came. Under load a start takes
-// long whatever the sound server does: compare with start_seconds_without_sound.
-double start_seconds(const std::vector<std::string> &env)
+// The editor started with env: seconds from its start to its first frame, -1 if none
+// came; then while_open is run, with the editor still running, and Esc must end it with
+// status 0, having said nothing on stderr. Under load a start takes long whatever the
+// sound server does: compare with start_seconds_without_sound.
+double start_seconds(const std::vector<std::string> &env,
+                     const std::function<void(xh_program &)> &while_open = {})
 {
    auto start = std::chrono::steady_clock::now();
    xh_program prog = xh_launch_editor(xh_editor_dir(), env);
@@ -33,14 +36,31 @@ double start_seconds(const std::vector<std::string> &env)
    if (win != 0 && we_first_frame(win, XH_START_SECONDS)) {
       took =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (while_open)
+         while_open(prog);
       xh_focus(win); // for Esc
       EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
+      EXPECT_EQ(xh_stderr(prog), "");
    } else {
       ADD_FAILURE() << "no first frame " << XH_START_SECONDS
                     << " s after the start: " << xh_stderr(prog);
    }
    xh_kill(prog);
    return took;
+}
+
+// Whether a thread of process pid by that name runs.
+bool has_thread(int pid, const std::string &name)
+{
+   std::error_code ec;
+   for (const auto &t : std::filesystem::directory_iterator(
+            "/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::string comm;
+      std::getline(std::ifstream(t.path() / "comm"), comm);
+      if (comm == name)
+         return true;
+   }
+   return false;
 }
 
 // The same start with no sound device at all (ALSA's null device) and no sound server, in
@@ -318,7 +338,15 @@ TEST_F(SoundUnderPulseAudio, AStoppedServerLeavesTheStartAsQuick)
 {
    double alone = start_seconds_without_sound();
    kill(daemon.pid, SIGSTOP);
-   double took = start_seconds(env());
+   double took = start_seconds(env(), [&](xh_program &p) {
+      // The server comes back: the set-up given up on ends, and closes what it opened.
+      EXPECT_TRUE(has_thread(p.pid, "alsa-left")) << "no sound set-up given up on";
+      kill(daemon.pid, SIGCONT);
+      EXPECT_TRUE(xh_wait_until([&] { return !has_thread(p.pid, "alsa-left"); },
+                                XH_ANSWER_SECONDS))
+          << "the sound set-up given up on still waits once the server answers";
+      EXPECT_EQ(stream_of(p.pid), "gone");
+   });
    ASSERT_GE(alone, 0);
    ASSERT_GE(took, 0);
    std::printf("first frame %.2f s after the start, %.2f s with no sound device\n", took,
@@ -522,7 +550,8 @@ struct SoundServerNotAnswering : SoundUnderPipeWire,
                                  ::testing::WithParamInterface<unanswering_server> {
 };
 
-// The editor starts at once all the same, without sound, and Esc ends it with status 0.
+// The editor starts at once all the same, without sound, and goes on so once the server
+// answers; Esc ends it with status 0.
 TEST_P(SoundServerNotAnswering, TheEditorStartsAtOnceAndEnds)
 {
    const unanswering_server &s = GetParam();
@@ -540,7 +569,23 @@ TEST_P(SoundServerNotAnswering, TheEditorStartsAtOnceAndEnds)
    }
    if (s.stopped)
       kill(pipewire.pid, SIGSTOP);
-   double took = start_seconds(env());
+   double took = start_seconds(env(), [&](xh_program &p) {
+      // The server comes back, resumed or given its session manager: a set-up given up
+      // on ends, and closes what it opened.
+      // PipeWire 0.3 answers with no session manager; a stopped server never does, nor
+      // pipewire-pulse with no session manager.
+      if (s.stopped || s.through_pulse) {
+         EXPECT_TRUE(has_thread(p.pid, "alsa-left")) << "no sound set-up given up on";
+      }
+      if (s.stopped)
+         kill(pipewire.pid, SIGCONT);
+      else
+         start_session_manager();
+      EXPECT_TRUE(xh_wait_until([&] { return !has_thread(p.pid, "alsa-left"); },
+                                XH_ANSWER_SECONDS))
+          << "the sound set-up given up on still waits once the server answers";
+      EXPECT_FALSE(stream_runs("tilemap-editor")) << "its stream runs";
+   });
    ASSERT_GE(alone, 0);
    ASSERT_GE(took, 0);
    std::printf("first frame %.2f s after the start, %.2f s with no sound device\n", took,
