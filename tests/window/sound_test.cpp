@@ -484,11 +484,22 @@ TEST_F(SoundUnderPipeWire, TheEditorLeavesTheSinkAsleep)
    Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_START_SECONDS)) << xh_stderr(prog);
-   EXPECT_TRUE(
-       xh_wait_until([&] { return sink_state() == "suspended"; }, XH_ANSWER_SECONDS))
+   ASSERT_NE(dump().find("\"application.name\": \"PipeWire ALSA [tilemap-editor]\""),
+             std::string::npos)
+       << "its sound set-up never reached PipeWire";
+   // Asleep for a second on end, the editor's stream not running: a stream kept running
+   // keeps the sink awake.
+   auto since = std::chrono::steady_clock::now();
+   EXPECT_TRUE(xh_wait_until(
+       [&] {
+          auto now = std::chrono::steady_clock::now();
+          if (sink_state() != "suspended" || stream_runs("tilemap-editor"))
+             since = now;
+          return now - since > std::chrono::seconds(1);
+       },
+       XH_ANSWER_SECONDS))
        << "the sink is " << sink_state() << ", " << XH_ANSWER_SECONDS
        << " s after the first frame";
-   EXPECT_FALSE(stream_runs("tilemap-editor")) << "its stream runs";
    EXPECT_EQ(xh_wait_exit(prog, 0), -1) << "ended: " << xh_stderr(prog);
    xh_focus(win);
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0) << xh_stderr(prog);
