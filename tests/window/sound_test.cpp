@@ -400,21 +400,25 @@ struct SoundUnderPipeWire : ::testing::Test {
               "PULSE_SERVER=unix:" + dir + "/pulse/native"};
    }
 
-   // A shell command in the session's environment; its exit status.
-   int run(const std::string &command)
+   // A shell command line run in the session's environment.
+   std::string in_session(const std::string &command)
    {
-      std::string line;
+      std::string line = "env ";
       for (const std::string &e : env())
          line += "'" + e + "' ";
-      return system(("env " + line + command).c_str());
+      return line + command;
    }
 
+   int run(const std::string &command)
+   {
+      return system(in_session(command).c_str());
+   }
+
+   // PipeWire's list of its objects, as JSON.
    std::string dump()
    {
-      std::string out, line;
-      for (const std::string &e : env())
-         line += "'" + e + "' ";
-      if (FILE *f = popen(("env " + line + "pw-dump 2>/dev/null").c_str(), "r")) {
+      std::string out;
+      if (FILE *f = popen(in_session("pw-dump 2>/dev/null").c_str(), "r")) {
          char buf[4096];
          size_t n;
          while ((n = fread(buf, 1, sizeof buf, f)) > 0)
