@@ -357,8 +357,8 @@ TEST_F(SoundUnderPulseAudio, AStoppedServerLeavesTheStartAsQuick)
 // A private PipeWire session, as Debian 13's desktops have: its own runtime folder and
 // session bus, PipeWire with one null sink, and WirePlumber, its session manager, when a
 // test starts it. Programs reach it through libasound's PipeWire plugin (pipewire-alsa),
-// ALSA's default device wherever PipeWire is installed, or through PulseAudio's plugin
-// and pipewire-pulse.
+// ALSA's default device wherever it is installed (with pipewire-audio, as on a desktop),
+// or through PulseAudio's plugin and pipewire-pulse.
 struct SoundUnderPipeWire : ::testing::Test {
    std::string dir = "/tmp/tilemap-pipewire-" + std::to_string(getpid());
    xh_program bus, pipewire, session_manager, pulse;
