@@ -4,8 +4,8 @@
 # package allegro4.4, fetched once per machine from the archive this machine's apt already
 # uses, into a cache every clone shares (TILEMAP_CACHE, or tilemap-editor/ in the user's
 # cache folder), and checked against its known SHA-256 at each use, with
-# third_party/allegro/patches/ applied. Rebuilds only when the source, the patches, this
-# script or the settings change.
+# third_party/allegro/patches/ applied in the order of its series file. Rebuilds only
+# when the source, the patches, this script or the settings change.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: build-allegro.sh OUT [CMAKE OPTION...]}
@@ -16,7 +16,7 @@ sha256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 cache=${TILEMAP_CACHE:-${XDG_CACHE_HOME:-${HOME:-$top}/.cache}/tilemap-editor}
 prefix="$out/allegro"
 
-stamp=$( (cat "$0" "$top"/third_party/allegro/patches/*.patch
+stamp=$( (cat "$0" "$top"/third_party/allegro/patches/series "$top"/third_party/allegro/patches/*.patch
    echo "${CC:-} ${CFLAGS:-} $*") | sha256sum | cut -c1-16)
 [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp" ] || exit 0
 
@@ -61,9 +61,12 @@ src="$out/allegro-src" build="$out/allegro-build" log="$out/allegro-build.log"
 rm -rf "$prefix" "$src" "$build"
 mkdir -p "$src"
 tar xzf "$cache/$tarball" -C "$src" --strip-components=1
-for p in "$top"/third_party/allegro/patches/*.patch; do
-   patch -s -p1 -d "$src" <"$p"
-done
+# In the order of their series, as quilt applies them.
+patches="$top/third_party/allegro/patches"
+while read -r p; do
+   case "$p" in '' | '#'*) continue ;; esac
+   patch -s -p1 -d "$src" <"$patches/$p"
+done <"$patches/series"
 cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \
    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
