@@ -3,10 +3,13 @@
 // is not of its format passed over for the next way of saying it.
 #include "program_fixture.h"
 
+#include <X11/Xatom.h>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <sys/wait.h>
 
 namespace
 {
@@ -17,6 +20,7 @@ struct ScaleCase {
    int scale_before;
    std::function<void()> change; // what the desktop then says, or nothing
    int scale_after;
+   const char *env = nullptr; // the user's own setting the editor starts with
 };
 
 std::ostream &operator<<(std::ostream &o, const ScaleCase &c)
@@ -71,6 +75,11 @@ std::string xsettings_string_past_its_end()
 const ScaleCase CASES[] = {
     {"XsettingsFrom1To2", [] { xh_set_xsettings_scale(1); }, 1,
      [] { xh_set_xsettings_scale(2); }, 2},
+    {"XsettingsMostSignificantByteFirstFrom1To3", [] { xh_set_xsettings_scale(1, true); },
+     1, [] { xh_set_xsettings_scale(3, true); }, 3},
+    // GDK_SCALE is the user's choice over the desktop's, as GTK takes it.
+    {"GdkScaleOverAnXsettingsManager", [] { xh_set_xsettings_scale(1); }, 2,
+     [] { xh_set_xsettings_scale(3); }, 2, "GDK_SCALE=2"},
     {"XftDpiFrom96To288WithNoXsettings", [] { xh_set_xft_dpi(96); }, 1,
      [] { xh_set_xft_dpi(288); }, 3},
     {"XftDpiFrom192BackTo96", [] { xh_set_xft_dpi(192); }, 2, [] { xh_set_xft_dpi(96); },
@@ -105,6 +114,8 @@ struct DesktopScale : Program, ::testing::WithParamInterface<ScaleCase> {
       xh_set_xft_dpi(0);
       GetParam().before();
       xh_expect_scale(GetParam().scale_before);
+      if (GetParam().env)
+         env.push_back(GetParam().env);
       Program::SetUp();
    }
 
@@ -138,6 +149,16 @@ TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
           << "not at " << c.scale_after << "x within a second";
       std::chrono::duration<double> took = std::chrono::steady_clock::now() - said;
       std::printf("followed in %.0f ms\n", took.count() * 1000);
+      // The pointer has not moved on the screen, and no event says where it now is in
+      // the editor's pixels: the read-outs name its pixel at the new scale all the same.
+      int wx, wy;
+      ASSERT_TRUE(xh_pointer_in_window(win, wx, wy));
+      int x = wx / c.scale_after, y = wy / c.scale_after;
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_reports_pointer(img, x, y);
+      })) << "the pointer at window pixel "
+          << wx << "," << wy << " not reported as " << x << "," << y << " at "
+          << c.scale_after << "x";
       // The picture drawn again at the new scale, what was painted still there.
       EXPECT_TRUE(wait_shows([&](const xh_image &img) {
          return we_sprite_mismatches(img, top, 32, 24) == 0;
@@ -155,5 +176,31 @@ INSTANTIATE_TEST_SUITE_P(, DesktopScale, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<ScaleCase> &info) {
                             return std::string(info.param.name);
                          });
+
+// On screen 1 of a display of two, the desktop's resources are those xrdb writes, for
+// every screen, on screen 0's root window: the window on screen 1 is at their scale.
+TEST(DesktopScaleOnScreen1, IsThatOfTheResourcesOnScreen0)
+{
+   xh_own_server s = xh_start_own_server(2);
+   Display *d = nullptr;
+   ASSERT_TRUE(xh_wait_until(
+       [&] { return (d = XOpenDisplay(s.name.c_str())) != nullptr; }, XH_START_SECONDS));
+   const std::string res = "Xft.dpi:\t192\n";
+   XChangeProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                   PropModeReplace, (const unsigned char *)res.data(), (int)res.size());
+   XCloseDisplay(d);
+   s.name += ".1";
+   xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + s.name});
+   bool drawing = xh_wait_drawing_on(s, p, TITLE, XH_START_SECONDS);
+   int w = 0, h = 0;
+   bool found = xh_window_size_on(s, TITLE, w, h);
+   xh_kill(p);
+   kill(s.pid, SIGTERM);
+   waitpid(s.pid, nullptr, 0);
+   ASSERT_TRUE(drawing) << "no frame on screen 1; stderr: " << xh_stderr(p);
+   ASSERT_TRUE(found);
+   EXPECT_EQ(w, XH_EDITOR_W * 2);
+   EXPECT_EQ(h, XH_EDITOR_H * 2);
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -126,6 +127,56 @@ TEST_F(Program, DesktopKnowsItByItsClassAndIcon)
 // The editor plays no sound, and on a machine with no sound device, as a virtual machine,
 // a container or a remote session is (and the test machines are), its start and end say
 // nothing: the library's sound probes keep libasound's reasons to themselves.
+// The editor started with the pointer over the corner its window opens at: the library
+// moves the pointer only when it is over the window.
+struct ProgramUnderThePointer : Program {
+   void SetUp() override
+   {
+      Display *d = xh_display();
+      XTestFakeMotionEvent(d, DefaultScreen(d), 1, 1, CurrentTime);
+      XSync(d, False);
+      Program::SetUp();
+   }
+};
+
+// At the desktop's scale each of the editor's pixels is an N x N square of the window.
+// The editor's own warp at its start (to 50, 50) lands in the middle of its square, where
+// a hand's tremor leaves it on that pixel.
+TEST_F(ProgramUnderThePointer, StartsWithThePointerInTheMiddleOfItsSquare)
+{
+   int n = xh_scale(), x = -1, y = -1, want = 50 * n + n / 2;
+   EXPECT_TRUE(xh_wait_until(
+       [&] { return xh_pointer_in_window(win, x, y) && x == want && y == want; },
+       XH_ANSWER_SECONDS))
+       << "the pointer at " << x << "," << y << " of the window, not " << want << ","
+       << want << ", the middle of pixel 50,50's square at " << n << "x";
+}
+
+// And the pointer anywhere in a square is at its pixel: from a square's last column and
+// row to the next one's first, and back over its first to the one before, each a move of
+// one window pixel that the read-outs name.
+TEST_F(Program, EachEdgeOfAPixelsSquareIsThatPixel)
+{
+   take_pointer();
+   int n = xh_scale();
+   for (auto [x, y] : {std::pair{100, 60}, {7, 100}, {250, 11}}) {
+      struct {
+         int wx, wy, x, y;
+      } moves[] = {{x * n + n - 1, y * n + n - 1, x, y},
+                   {x * n + n, y * n + n, x + 1, y + 1},
+                   {x * n, y * n, x, y},
+                   {x * n - 1, y * n - 1, x - 1, y - 1}};
+      for (auto m : moves) {
+         xh_move_in_window(win, m.wx, m.wy);
+         EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+            return we_reports_pointer(img, m.x, m.y);
+         })) << "window pixel "
+             << m.wx << "," << m.wy << " at " << n << "x not reported as " << m.x << ","
+             << m.y;
+      }
+   }
+}
+
 TEST_F(Program, StartsAndEndsSayingNothing)
 {
    EXPECT_EQ(we_quit(prog, XH_ANSWER_SECONDS), 0);

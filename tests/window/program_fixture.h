@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 constexpr const char *TITLE = "tilemap-editor";
 
@@ -40,6 +41,7 @@ struct Program : ::testing::Test {
    long uneven_at_start = 0;   // xh_uneven_squares() as the test began
    // None until SetUp loads them: a test whose own SetUp stops first tears down none.
    BITMAP *top = nullptr, *left = nullptr, *right = nullptr, *crosshair = nullptr;
+   std::vector<std::string> env; // NAME=VALUE entries the editor starts with
 
    void SetUp() override
    {
@@ -49,7 +51,7 @@ struct Program : ::testing::Test {
       left = we_image(TILE_KINDS[1]);
       right = we_image(TILE_KINDS[2]);
       crosshair = we_image(CROSSHAIR_IMAGE);
-      prog = xh_launch_editor(xh_editor_dir());
+      prog = xh_launch_editor(xh_editor_dir(), env);
       win = xh_wait_window(prog, TITLE, XH_START_SECONDS);
       if (!win && xh_wait_exit(prog, 0) != -1)
          FAIL() << "ended with status " << prog.status

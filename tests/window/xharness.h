@@ -66,7 +66,7 @@ struct xh_own_server {
    int pid = -1;
    std::string name; // its DISPLAY, e.g. ":13"
 };
-xh_own_server xh_start_own_server();
+xh_own_server xh_start_own_server(int screens = 1);
 
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.
@@ -95,6 +95,8 @@ Window xh_wait_window(xh_program &p, const char *name, double seconds);
 // ended first or that many seconds passed.
 bool xh_wait_drawing_on(const xh_own_server &s, xh_program &p, const char *name,
                         double seconds);
+// The size of the window of that name on s (its DISPLAY's screen); false if none.
+bool xh_window_size_on(const xh_own_server &s, const char *name, int &w, int &h);
 // Waits for the program to end; its exit status (128 plus the signal for one ended by a
 // signal, as a shell gives it), or -1 on timeout.
 int xh_wait_exit(xh_program &p, double seconds);
@@ -144,6 +146,11 @@ void xh_focus(Window win);
 // window the foreground one only then. Without one, as xh_focus.
 void xh_activate(Window win);
 void xh_move(Window win, int x, int y);
+// A move to the window's own pixel (x, y), whatever its scale.
+void xh_move_in_window(Window win, int x, int y);
+// Where the pointer is in the window's own pixels (XQueryPointer); false if it is on
+// another screen.
+bool xh_pointer_in_window(Window win, int &x, int &y);
 void xh_button(int button, bool down);
 void xh_key(const char *keysym_name, bool down);
 
@@ -164,8 +171,9 @@ long xh_uneven_squares();
 // the string.
 void xh_set_xft_dpi(int dpi);
 // An XSETTINGS manager of the harness's own, as GNOME's settings daemon is: scale N says
-// Gdk/WindowScalingFactor N and Xft/DPI 96 N; 0 ends the manager.
-void xh_set_xsettings_scale(int scale);
+// Gdk/WindowScalingFactor N and Xft/DPI 96 N, in the host's byte order or most
+// significant byte first; 0 ends the manager.
+void xh_set_xsettings_scale(int scale, bool msb_first = false);
 // The manager's property given as it stands, well-formed or not.
 void xh_set_xsettings_raw(const std::string &property);
 

@@ -103,8 +103,9 @@ void xh_stop_window_manager()
    wm_pid = -1;
 }
 
-// Starts Xvfb on a free display; its process id, and its display's number in number.
-static pid_t start_xvfb(std::string &number)
+// Starts Xvfb on a free display, with that many screens alike; its process id, and its
+// display's number in number.
+static pid_t start_xvfb(std::string &number, int screens = 1)
 {
    int fds[2];
    if (pipe(fds) != 0)
@@ -121,8 +122,15 @@ static pid_t start_xvfb(std::string &number)
       const char *size = getenv("XH_SCREEN");
       std::string screen = size ? size : getenv("XH_DESKTOP") ? "1920x1080" : "640x480";
       screen += "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", "-noreset", (char *)nullptr);
+      std::vector<std::string> args{"Xvfb",      "-displayfd", fd,
+                                    "-nolisten", "tcp",        "-noreset"};
+      for (int i = 0; i < screens; i++)
+         args.insert(args.end(), {"-screen", std::to_string(i), screen});
+      std::vector<char *> argv;
+      for (std::string &a : args)
+         argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("Xvfb", argv.data());
       _exit(127);
    }
    close(fds[1]);
@@ -181,23 +189,26 @@ void xh_set_xft_dpi(int dpi)
    XSync(d, False);
 }
 
-// An XSETTINGS property as GNOME's settings daemon writes it, in the host's byte order:
-// a string first, then the window scale and the font DPI in 1024ths.
-static std::string xsettings_property(int scale, unsigned serial)
+// An XSETTINGS property as GNOME's settings daemon writes it, in the host's byte order
+// or, as a manager on a machine of the other order does, in that one: a string first,
+// then the window scale and the font DPI in 1024ths.
+static std::string xsettings_property(int scale, unsigned serial, bool msb_first)
 {
    std::string p;
-   auto card32 = [&](uint32_t v) { p.append((const char *)&v, 4); };
+   auto card = [&](uint32_t v, int size) {
+      for (int i = 0; i < size; i++)
+         p += (char)(v >> (8 * (msb_first ? size - 1 - i : i)));
+   };
+   auto card32 = [&](uint32_t v) { card(v, 4); };
    auto header = [&](int type, const std::string &name) {
-      uint16_t len = (uint16_t)name.size();
       p += (char)type;
       p += '\0';
-      p.append((const char *)&len, 2);
+      card((uint32_t)name.size(), 2);
       p += name;
       p.append((4 - name.size() % 4) % 4, '\0');
       card32(0); // last change serial
    };
-   uint16_t one = 1;
-   p += (*(const char *)&one == 1) ? (char)LSBFirst : (char)MSBFirst;
+   p += msb_first ? (char)MSBFirst : (char)LSBFirst;
    p.append(3, '\0');
    card32(serial);
    card32(3);
@@ -240,11 +251,11 @@ void xh_set_xsettings_raw(const std::string &property)
    XSync(d, False);
 }
 
-void xh_set_xsettings_scale(int scale)
+void xh_set_xsettings_scale(int scale, bool msb_first)
 {
    static unsigned serial = 0;
    if (scale > 0)
-      return xh_set_xsettings_raw(xsettings_property(scale, ++serial));
+      return xh_set_xsettings_raw(xsettings_property(scale, ++serial, msb_first));
    if (xsettings_window) {
       Display *d = xh_display();
       XDestroyWindow(d, xsettings_window); // the selection goes with it
@@ -438,14 +449,30 @@ Window xh_find_window(const char *name)
    return find_named(xh_display(), name);
 }
 
-xh_own_server xh_start_own_server()
+xh_own_server xh_start_own_server(int screens)
 {
    XSetErrorHandler(ignore_x_error); // for the connection xh_wait_drawing_on makes
    xh_own_server s;
    std::string number;
-   s.pid = start_xvfb(number);
+   s.pid = start_xvfb(number, screens);
    s.name = ":" + number;
    return s;
+}
+
+bool xh_window_size_on(const xh_own_server &s, const char *name, int &w, int &h)
+{
+   Display *d = XOpenDisplay(s.name.c_str());
+   if (!d)
+      return false;
+   Window win = find_named(d, name);
+   XWindowAttributes a;
+   bool found = win && XGetWindowAttributes(d, win, &a);
+   if (found) {
+      w = a.width;
+      h = a.height;
+   }
+   XCloseDisplay(d);
+   return found;
 }
 
 // The window's pixels on d, or those of the part (x, y, w, h) alone with the rest black
@@ -556,23 +583,36 @@ void xh_activate(Window win)
    XSync(d, False);
 }
 
-void xh_move(Window win, int x, int y)
+void xh_move_in_window(Window win, int x, int y)
 {
    Display *d = xh_display();
    int rx, ry;
    Window child;
-   XWindowAttributes a;
-   if (XGetWindowAttributes(d, win, &a) && scaled_editor(a.width, a.height)) {
-      // The middle of the pixel's square.
-      int n = xh_scale();
-      x = x * n + n / 2;
-      y = y * n + n / 2;
-   }
    XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &rx, &ry, &child);
    if (given_input.move)
       return given_input.move(rx, ry);
    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
    XSync(d, False);
+}
+
+bool xh_pointer_in_window(Window win, int &x, int &y)
+{
+   Window root, child;
+   int rx, ry;
+   unsigned mask;
+   return XQueryPointer(xh_display(), win, &root, &child, &rx, &ry, &x, &y, &mask);
+}
+
+void xh_move(Window win, int x, int y)
+{
+   XWindowAttributes a;
+   if (XGetWindowAttributes(xh_display(), win, &a) && scaled_editor(a.width, a.height)) {
+      // The middle of the pixel's square.
+      int n = xh_scale();
+      x = x * n + n / 2;
+      y = y * n + n / 2;
+   }
+   xh_move_in_window(win, x, y);
 }
 
 void xh_button(int button, bool down)
