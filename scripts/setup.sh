@@ -27,7 +27,8 @@ part_name() {
 # for the desktop icon made at build time.
 packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-dev
    libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
-# The tests: GoogleTest, Xvfb with XTest and what reads its DAMAGE reports, xmessage (x11-utils: the library's message
+# The tests: GoogleTest, Xvfb with XTest and what reads its DAMAGE reports, Xephyr (a
+# server whose screen changes size, with xrandr from x11-xserver-utils), xmessage (x11-utils: the library's message
 # box), a small window manager (openbox), the distribution's Allegro for the build
 # against it, the package checks (lintian, desktop-file-validate, appstreamcli),
 # valgrind, Python for the checks of the documents, and the outside decoders the reader
@@ -41,7 +42,7 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # Under PipeWire: libasound's PipeWire plugin, which makes PipeWire ALSA's default as on
 # a Debian desktop, WirePlumber, and PipeWire's PulseAudio server.
 # And clang-format, for the house style.
-tests="libgtest-dev xvfb libxtst-dev libxdamage-dev x11-utils openbox liballegro4-dev lintian
+tests="libgtest-dev xvfb xserver-xephyr libxtst-dev libxdamage-dev x11-utils openbox liballegro4-dev lintian
    desktop-file-utils appstream valgrind python3 imagemagick python3-pil
    sway mutter kwin-wayland kwin-style-breeze xwayland dbus pipewire libwayland-bin libwayland-dev libxkbcommon-dev
    libglib2.0-dev x11-xserver-utils pulseaudio-utils libasound2-plugins pipewire-alsa wireplumber

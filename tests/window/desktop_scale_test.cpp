@@ -203,4 +203,40 @@ TEST(DesktopScaleOnScreen1, IsThatOfTheResourcesOnScreen0)
    EXPECT_EQ(h, XH_EDITOR_H * 2);
 }
 
+// A monitor's screen that changes size under the window, as when a laptop joins or leaves
+// its large monitor, at 300 %: the window is at the largest scale that fits the screen as
+// it now is, 2x on 640x480 and 800x600, 3x on 1280x1024.
+TEST(DesktopScaleOnAResizedScreen, IsTheLargestThatFitsTheScreenAsItNowIs)
+{
+   xh_own_server s = xh_start_nested_server("640x480");
+   Display *d = nullptr;
+   ASSERT_TRUE(xh_wait_until(
+       [&] { return (d = XOpenDisplay(s.name.c_str())) != nullptr; }, XH_START_SECONDS));
+   const std::string res = "Xft.dpi:\t288\n";
+   XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                   PropModeReplace, (const unsigned char *)res.data(), (int)res.size());
+   XCloseDisplay(d);
+   xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + s.name});
+   bool drawing = xh_wait_drawing_on(s, p, TITLE, XH_START_SECONDS);
+   int w = 0, h = 0;
+   auto at = [&](int n) {
+      return xh_wait_until(
+          [&] {
+             return xh_window_size_on(s, TITLE, w, h) && w == XH_EDITOR_W * n &&
+                    h == XH_EDITOR_H * n;
+          },
+          XH_ANSWER_SECONDS);
+   };
+   EXPECT_TRUE(drawing) << "no frame; stderr: " << xh_stderr(p);
+   EXPECT_TRUE(drawing && at(2)) << "at the start on 640x480: " << w << "x" << h;
+   for (auto [screen, n] : {std::pair{"1280x1024", 3}, {"800x600", 2}}) {
+      xh_program resize = xh_launch("xrandr", "/", {"DISPLAY=" + s.name}, {"-s", screen});
+      EXPECT_EQ(xh_wait_exit(resize, XH_ANSWER_SECONDS), 0) << xh_stderr(resize);
+      EXPECT_TRUE(drawing && at(n)) << "on " << screen << ": " << w << "x" << h;
+   }
+   xh_kill(p);
+   kill(s.pid, SIGTERM);
+   waitpid(s.pid, nullptr, 0);
+}
+
 } // namespace

@@ -67,6 +67,9 @@ struct xh_own_server {
    std::string name; // its DISPLAY, e.g. ":13"
 };
 xh_own_server xh_start_own_server(int screens = 1);
+// A server of a test's own whose one screen, of that size ("1600x1000"), can be resized
+// (xrandr -s), as a monitor's is: Xephyr, its screen a window on the harness's server.
+xh_own_server xh_start_nested_server(const std::string &size);
 
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.

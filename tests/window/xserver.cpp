@@ -103,9 +103,11 @@ void xh_stop_window_manager()
    wm_pid = -1;
 }
 
-// Starts Xvfb on a free display, with that many screens alike; its process id, and its
-// display's number in number.
-static pid_t start_xvfb(std::string &number, int screens = 1)
+// Starts Xvfb on a free display, with that many screens alike, or, with nested, Xephyr:
+// a server whose screen is a window of the harness's, and can change its size as a
+// monitor's does. Its process id, and its display's number in number.
+static pid_t start_xvfb(std::string &number, int screens = 1,
+                        const char *nested = nullptr)
 {
    int fds[2];
    if (pipe(fds) != 0)
@@ -122,15 +124,19 @@ static pid_t start_xvfb(std::string &number, int screens = 1)
       const char *size = getenv("XH_SCREEN");
       std::string screen = size ? size : getenv("XH_DESKTOP") ? "1920x1080" : "640x480";
       screen += "x24";
-      std::vector<std::string> args{"Xvfb",      "-displayfd", fd,
-                                    "-nolisten", "tcp",        "-noreset"};
-      for (int i = 0; i < screens; i++)
+      std::vector<std::string> args{
+          nested ? "Xephyr" : "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset"};
+      for (int i = 0; i < screens && !nested; i++)
          args.insert(args.end(), {"-screen", std::to_string(i), screen});
+      if (nested) {
+         args.insert(args.end(), {"-screen", nested});
+         setenv("DISPLAY", display_name.c_str(), 1);
+      }
       std::vector<char *> argv;
       for (std::string &a : args)
          argv.push_back(a.data());
       argv.push_back(nullptr);
-      execvp("Xvfb", argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
    }
    close(fds[1]);
@@ -141,7 +147,9 @@ static pid_t start_xvfb(std::string &number, int screens = 1)
       number += c;
    close(fds[0]);
    if (number.empty())
-      throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+      throw std::runtime_error(
+          nested ? "Xephyr did not start (is xserver-xephyr installed?)"
+                 : "Xvfb did not start (is the xvfb package installed?)");
    return pid;
 }
 
@@ -455,6 +463,17 @@ xh_own_server xh_start_own_server(int screens)
    xh_own_server s;
    std::string number;
    s.pid = start_xvfb(number, screens);
+   s.name = ":" + number;
+   return s;
+}
+
+xh_own_server xh_start_nested_server(const std::string &size)
+{
+   xh_display(); // the server it opens its window on
+   XSetErrorHandler(ignore_x_error);
+   xh_own_server s;
+   std::string number;
+   s.pid = start_xvfb(number, 1, size.c_str());
    s.name = ":" + number;
    return s;
 }
