@@ -2,6 +2,7 @@
 // desktop announces a new scale, followed within a second, and a settings property that
 // is not of its format passed over for the next way of saying it.
 #include "program_fixture.h"
+#include "present_cases.h"
 
 #include <X11/Xatom.h>
 #include <chrono>
@@ -238,5 +239,33 @@ TEST(DesktopScaleOnAResizedScreen, IsTheLargestThatFitsTheScreenAsItNowIs)
    kill(s.pid, SIGTERM);
    waitpid(s.pid, nullptr, 0);
 }
+
+#ifdef PRESENT_PROBE_EXE
+// A program that ends the library and starts it again, on a new connection, follows the
+// desktop as one started once does.
+TEST(DesktopScaleAfterTheLibraryStartsAgain, IsFollowed)
+{
+   xh_set_xft_dpi(0);
+   xh_set_xsettings_scale(1);
+   xh_program p = xh_launch(PRESENT_PROBE_EXE, SOURCE_DIR, {}, {"--start-twice"});
+   // The first window gone, whose id the second's may reuse.
+   xh_wait_until([&] { return xh_stderr(p).find("started again") != std::string::npos; },
+                 XH_START_SECONDS);
+   Window w = xh_wait_window(p, "present_probe", XH_START_SECONDS);
+   ASSERT_NE(w, 0u) << "no window; stderr: " << xh_stderr(p);
+   ASSERT_NE(xh_stderr(p).find("started again"), std::string::npos) << xh_stderr(p);
+   auto sized = [&](int n) {
+      XWindowAttributes a;
+      return XGetWindowAttributes(xh_display(), w, &a) && a.width == PROBE_W * n &&
+             a.height == PROBE_H * n;
+   };
+   EXPECT_TRUE(sized(1));
+   xh_set_xsettings_scale(2);
+   EXPECT_TRUE(xh_wait_until([&] { return sized(2); }, XH_ANSWER_SECONDS))
+       << "not at 2x after the settings manager said so";
+   xh_kill(p);
+   xh_set_xsettings_scale(0);
+}
+#endif
 
 } // namespace
