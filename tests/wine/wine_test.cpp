@@ -18,6 +18,42 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// Windows tells a window of a new DPI as it moves to a monitor of another scale, or as
+// the user changes the scale (WM_DPICHANGED, with the rectangle it suggests); Wine never
+// does, so a hook of the test's own sends it from inside the program's process: 96 to
+// 192 and back. At each, the window's size, its squares (each grab's checked even) and
+// the pointer's cell are those of the new scale. On a 1920x1080 screen, where 2x fits.
+struct WindowsDpiChange : Program {
+   bool sized(int n)
+   {
+      XWindowAttributes a;
+      return XGetWindowAttributes(xh_display(), win, &a) && a.width == XH_EDITOR_W * n &&
+             a.height == XH_EDITOR_H * n;
+   }
+};
+
+TEST_F(WindowsDpiChange, TheWindowTakesTheNewScaleAndGivesItBack)
+{
+   ASSERT_TRUE(sized(1));
+   click_cell(2, 2, Button1, top);
+   for (int dpi : {192, 96}) {
+      int n = dpi / 96;
+      xh_program change = xh_launch_windows(
+          CHANGE_DPI_EXE, ".", {}, {std::to_string(dpi), xh_windows_path(DPI_HOOK_DLL)});
+      ASSERT_EQ(xh_wait_exit(change, XH_START_SECONDS), 0) << xh_stderr(change);
+      xh_expect_scale(n);
+      EXPECT_TRUE(xh_wait_until([&] { return sized(n); }, XH_ANSWER_SECONDS))
+          << "not at " << n << "x after " << dpi << " DPI: " << xh_stderr(change);
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_sprite_mismatches(img, top, 32, 16) == 0;
+      })) << "the painted cell not shown at "
+          << n << "x";
+      click_cell(5 + n, 7, Button1, top);
+      click_cell(19, 19, Button3, nullptr);
+   }
+   xh_expect_scale(1);
+}
+
 // As on 64-bit Windows, the program gets no memory below 4 GB: the launcher took it all
 // before the program ran, and once the program draws its frames it reports, when asked,
 // what was committed on each side of 4 GB (and ends with status 100 if anything new was
