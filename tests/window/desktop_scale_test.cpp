@@ -85,6 +85,10 @@ const ScaleCase CASES[] = {
      [] { xh_set_xft_dpi(288); }, 3},
     {"XftDpiFrom192BackTo96", [] { xh_set_xft_dpi(192); }, 2, [] { xh_set_xft_dpi(96); },
      1},
+    // Matched as Xlib matches resources: a comment is none, a wildcard names it too.
+    {"XftDpiByAWildcardAfterAComment",
+     [] { xh_set_resources("! Xft.dpi:\t288\nXcursor.size:\t24\nXft*dpi:\t192\n"); }, 2,
+     [] { xh_set_resources("*dpi:\t288\n"); }, 3},
     {"XsettingsManagerStartsOverXftDpi", [] { xh_set_xft_dpi(96); }, 1,
      [] { xh_set_xsettings_scale(2); }, 2},
     {"XsettingsManagerEndsAndXftDpiHolds",
@@ -142,7 +146,9 @@ TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
    ASSERT_TRUE(sized(c.scale_before)) << "not at " << c.scale_before << "x at its start";
    if (c.change) {
       // A frame at the first scale, then the change.
-      click_cell(2, 3, Button1, top);
+      // Far enough from where the pointer lands at any new scale that the crosshair
+      // covers none of it.
+      click_cell(8, 12, Button1, top);
       auto said = std::chrono::steady_clock::now();
       c.change();
       xh_expect_scale(c.scale_after);
@@ -162,7 +168,7 @@ TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
           << c.scale_after << "x";
       // The picture drawn again at the new scale, what was painted still there.
       EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-         return we_sprite_mismatches(img, top, 32, 24) == 0;
+         return we_sprite_mismatches(img, top, 128, 96) == 0;
       })) << "the painted cell not shown at "
           << c.scale_after << "x";
    }

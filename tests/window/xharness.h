@@ -173,6 +173,8 @@ long xh_uneven_squares();
 // The Xft.dpi resource in the root window's resource string, as xrdb sets it; 0 removes
 // the string.
 void xh_set_xft_dpi(int dpi);
+// The root window's resource string as it stands ("" removes it).
+void xh_set_resources(const std::string &resources);
 // An XSETTINGS manager of the harness's own, as GNOME's settings daemon is: scale N says
 // Gdk/WindowScalingFactor N and Xft/DPI 96 N, in the host's byte order or most
 // significant byte first; 0 ends the manager.

@@ -181,20 +181,24 @@ long xh_uneven_squares()
    return uneven_squares;
 }
 
-void xh_set_xft_dpi(int dpi)
+void xh_set_resources(const std::string &resources)
 {
    Display *d = xh_display();
    Window root = DefaultRootWindow(d);
-   if (dpi <= 0) {
+   if (resources.empty())
       XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
-   } else {
-      // As xrdb leaves it: other resources beside it, one per line.
-      std::string res =
-          "Xcursor.size:\t24\nXft.dpi:\t" + std::to_string(dpi) + "\nXft.antialias:\t1\n";
+   else
       XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                      (const unsigned char *)res.data(), (int)res.size());
-   }
+                      (const unsigned char *)resources.data(), (int)resources.size());
    XSync(d, False);
+}
+
+void xh_set_xft_dpi(int dpi)
+{
+   // As xrdb leaves it: other resources beside it, one per line.
+   xh_set_resources(dpi <= 0 ? ""
+                             : "Xcursor.size:\t24\nXft.dpi:\t" + std::to_string(dpi) +
+                                   "\nXft.antialias:\t1\n");
 }
 
 // An XSETTINGS property as GNOME's settings daemon writes it, in the host's byte order
