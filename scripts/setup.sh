@@ -38,7 +38,8 @@ packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-
 # (wayland-scanner, libwayland-client, xkbcommon, GLib's GIO); and xhost, which lets the
 # tests into an Xwayland run as another user. For the sound tests under PulseAudio, its
 # client tools, libasound's PulseAudio plugin and the server's libraries; the server
-# itself is unpacked into the build folder, not installed (scripts/unpack-pulseaudio.sh).
+# itself is unpacked into each build folder by its CMake, not installed
+# (scripts/unpack-pulseaudio.sh).
 # Under PipeWire: libasound's PipeWire plugin, which makes PipeWire ALSA's default as on
 # a Debian desktop, WirePlumber, and PipeWire's PulseAudio server.
 # And clang-format, for the house style.
@@ -132,7 +133,6 @@ case "${1:-}" in
    cmake --build "$top/build" -j"$(nproc)" --target tilemap-editor
    ;;
 *)
-   "$top/scripts/unpack-pulseaudio.sh" "$top/build/pulseaudio"
    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_TESTS=ON \
       >/dev/null
    cmake --build "$top/build" -j"$(nproc)"

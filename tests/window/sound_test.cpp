@@ -187,11 +187,14 @@ struct SoundUnderPulseAudio : ::testing::Test {
       ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
       // Its libraries and modules where it was unpacked.
       std::string root = PULSEAUDIO_DIR, modules;
+      ASSERT_TRUE(std::filesystem::is_directory(root + "/usr/lib"))
+          << "no PulseAudio server unpacked in " << root
+          << ": run scripts/unpack-pulseaudio.sh " << root;
       for (const auto &e : std::filesystem::directory_iterator(root + "/usr/lib"))
          if (e.path().filename().string().rfind("pulse-", 0) == 0)
             modules = e.path().string() + "/modules";
-      ASSERT_FALSE(modules.empty()) << "no PulseAudio unpacked in " << root
-                                    << " (scripts/setup.sh --tests unpacks it)";
+      ASSERT_FALSE(modules.empty()) << "no PulseAudio server unpacked in " << root
+                                    << ": run scripts/unpack-pulseaudio.sh " << root;
       std::string triplet_libs;
       for (const auto &e : std::filesystem::directory_iterator(root + "/usr/lib"))
          if (std::filesystem::exists(e.path() / "pulseaudio"))
