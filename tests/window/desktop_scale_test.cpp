@@ -156,6 +156,8 @@ TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
           << "not at " << c.scale_after << "x within a second";
       std::chrono::duration<double> took = std::chrono::steady_clock::now() - said;
       std::printf("followed in %.0f ms\n", took.count() * 1000);
+      EXPECT_TRUE(xh_wait_even(win, XH_ANSWER_SECONDS))
+          << "the picture never whole at " << c.scale_after << "x";
       // The pointer has not moved on the screen, and no event says where it now is in
       // the editor's pixels: the read-outs name its pixel at the new scale all the same.
       int wx, wy;

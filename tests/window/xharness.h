@@ -170,6 +170,11 @@ int xh_scale();
 void xh_expect_scale(int n);
 // Squares of more than one colour in every scaled grab so far.
 long xh_uneven_squares();
+// After a change of scale, waits until the window's picture is whole at the new one,
+// every square of one colour (the frame before the change may stand in part of the
+// resized window until the program draws again), grabbing it uncounted; false if it is
+// not within that many seconds.
+bool xh_wait_even(Window win, double seconds);
 // The Xft.dpi resource in the root window's resource string, as xrdb sets it; 0 removes
 // the string.
 void xh_set_xft_dpi(int dpi);

@@ -302,8 +302,9 @@ static void say_desktop_scale(const char *desktop)
 }
 
 // The editor's window at n times its size, as the editor's pixels: each n x n square must
-// be of one colour, and one that is not is counted (xh_uneven_squares).
-static xh_image in_editor_pixels(const xh_image &big, int n)
+// be of one colour, and one that is not is counted (xh_uneven_squares, or uneven).
+static xh_image in_editor_pixels(const xh_image &big, int n,
+                                 long &uneven = uneven_squares)
 {
    xh_image img;
    img.w = big.w / n;
@@ -316,7 +317,7 @@ static xh_image in_editor_pixels(const xh_image &big, int n)
          for (int j = 0; j < n; j++)
             for (int i = 0; i < n; i++)
                even &= big.at(x * n + i, y * n + j) == c;
-         uneven_squares += !even;
+         uneven += !even;
          img.px[y * img.w + x] = c;
       }
    return img;
@@ -546,6 +547,19 @@ xh_image xh_grab(Window win)
 {
    xh_image img = grab(xh_display(), win);
    return scaled_editor(img.w, img.h) ? in_editor_pixels(img, xh_scale()) : img;
+}
+
+bool xh_wait_even(Window win, double seconds)
+{
+   return xh_wait_until(
+       [&] {
+          xh_image img = grab(xh_display(), win);
+          long uneven = 0;
+          if (scaled_editor(img.w, img.h))
+             in_editor_pixels(img, xh_scale(), uneven);
+          return img.w && uneven == 0;
+       },
+       seconds);
 }
 
 xh_image xh_grab_part(Window win, int x, int y, int w, int h)

@@ -44,6 +44,8 @@ TEST_F(WindowsDpiChange, TheWindowTakesTheNewScaleAndGivesItBack)
       xh_expect_scale(n);
       EXPECT_TRUE(xh_wait_until([&] { return sized(n); }, XH_ANSWER_SECONDS))
           << "not at " << n << "x after " << dpi << " DPI: " << xh_stderr(change);
+      EXPECT_TRUE(xh_wait_even(win, XH_ANSWER_SECONDS))
+          << "the picture never whole at " << n << "x";
       EXPECT_TRUE(wait_shows([&](const xh_image &img) {
          return we_sprite_mismatches(img, top, 32, 16) == 0;
       })) << "the painted cell not shown at "
