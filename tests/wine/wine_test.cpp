@@ -35,7 +35,9 @@ struct WindowsDpiChange : Program {
 TEST_F(WindowsDpiChange, TheWindowTakesTheNewScaleAndGivesItBack)
 {
    ASSERT_TRUE(sized(1));
-   click_cell(2, 2, Button1, top);
+   // Far from where the pointer lands at either scale, so that the crosshair covers none
+   // of it.
+   click_cell(8, 12, Button1, top);
    for (int dpi : {192, 96}) {
       int n = dpi / 96;
       xh_program change = xh_launch_windows(
@@ -46,12 +48,21 @@ TEST_F(WindowsDpiChange, TheWindowTakesTheNewScaleAndGivesItBack)
           << "not at " << n << "x after " << dpi << " DPI: " << xh_stderr(change);
       EXPECT_TRUE(xh_wait_even(win, XH_ANSWER_SECONDS))
           << "the picture never whole at " << n << "x";
+      // The pointer has not moved on the screen: the read-outs name its pixel at the new
+      // scale, and the crosshair is drawn there.
+      int wx, wy;
+      ASSERT_TRUE(xh_pointer_in_window(win, wx, wy));
       EXPECT_TRUE(wait_shows([&](const xh_image &img) {
-         return we_sprite_mismatches(img, top, 32, 16) == 0;
+         return we_reports_pointer(img, wx / n, wy / n);
+      })) << "the pointer at window pixel "
+          << wx << "," << wy << " not reported at " << n << "x";
+      EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         return we_sprite_mismatches(img, top, 128, 96) == 0;
       })) << "the painted cell not shown at "
           << n << "x";
-      click_cell(5 + n, 7, Button1, top);
+      // The last click leaves the pointer inside the window at the next scale.
       click_cell(19, 19, Button3, nullptr);
+      click_cell(5 + n, 7, Button1, top);
    }
    xh_expect_scale(1);
 }
