@@ -28,24 +28,12 @@ sources=$("$top/scripts/fetch-allegro.sh")
 mirror=$("$top/scripts/debian-mirror.sh")
 mkdir -p "$out"
 
-root="" mounted=""
+root=""
+chroot_name=debian-allegro
+. "$top/scripts/chroot-mounts.sh"
 cleanup() {
-   if [ -n "$root" ]; then
-      for proc in /proc/[0-9]*; do
-         [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2>/dev/null
-      done
-      for m in $mounted; do
-         umount "$root$m" 2>/dev/null || umount -l "$root$m" || true
-      done
-      if findmnt -rn -o TARGET | grep -q "^$root/"; then
-         echo "debian-allegro: something is still mounted under $root; leaving it" >&2
-      elif [ "${KEEP_CHROOT:-0}" = 1 ]; then
-         echo "debian-allegro: the chroot is kept in $root"
-      else
-         rm -rf "$root"
-      fi
-   fi
-   root="" mounted=""
+   [ -z "$root" ] || chroot_remove "$root"
+   root=""
 }
 # shellcheck disable=SC2154 # status is set in the trap itself
 trap 'status=$?; cleanup; exit $status' EXIT
@@ -64,16 +52,7 @@ for release; do
    mmdebstrap --quiet --variant=buildd --include=quilt,lintian,xvfb,x11-utils,xdotool,git \
       "$release" "$root" "$mirror"
    cp /etc/resolv.conf "$root/etc/resolv.conf"
-   for m in /proc /sys /dev /dev/pts /dev/shm; do
-      case $m in
-      /proc) mount -t proc proc "$root/proc" ;;
-      /sys) mount -t sysfs sysfs "$root/sys" ;;
-      /dev) mount --bind /dev "$root/dev" ;;
-      /dev/pts) mount --bind /dev/pts "$root/dev/pts" ;;
-      /dev/shm) mount -t tmpfs tmpfs "$root/dev/shm" ;;
-      esac
-      mounted="$m $mounted"
-   done
+   chroot_mount "$root"
 
    # Debian's source tree, our series after Debian's, and a changelog entry of ours.
    src="$root/build/allegro4.4-4.4.3.1"

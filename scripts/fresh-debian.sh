@@ -65,24 +65,12 @@ esac
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/tilemap-$release-XXXXXX")
 xvfb_pid=""
-mounted=""
+chroot_name=fresh-debian
+. "$top/scripts/chroot-mounts.sh"
 cleanup() {
    status=$?
    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-   # Every process still running in the chroot, then every mount, innermost first.
-   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null
-   done
-   for m in $mounted; do
-      umount "$root$m" 2>/dev/null || umount -l "$root$m" || true
-   done
-   if findmnt -rn -o TARGET | grep -q "^$root/"; then
-      echo "fresh-debian: something is still mounted under $root; leaving it" >&2
-   elif [ "${KEEP_CHROOT:-0}" = 1 ]; then
-      echo "fresh-debian: the chroot is kept in $root"
-   else
-      rm -rf "$root"
-   fi
+   chroot_remove "$root"
    exit $status
 }
 trap cleanup EXIT
@@ -98,16 +86,7 @@ mmdebstrap --quiet --variant=minbase ${aptopt:+--aptopt="$aptopt"} "$release" "$
 echo "   made in $(($(date +%s) - start)) s"
 touch "$root/.tilemap-fresh-debian"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# /dev/shm last, so that it is unmounted first.
-for m in /proc /sys /dev /dev/shm; do
-   case $m in
-   /proc) mount -t proc proc "$root/proc" ;;
-   /sys) mount -t sysfs sysfs "$root/sys" ;;
-   /dev) mount --bind /dev "$root/dev" ;;
-   /dev/shm) mount -t tmpfs tmpfs "$root/dev/shm" ;;
-   esac
-   mounted="$m $mounted"
-done
+chroot_mount "$root"
 
 commit=$(git -C "$top" rev-parse HEAD)
 git clone -q --no-local "$top" "$root/root/tilemap-editor"
@@ -157,9 +136,7 @@ while kill -0 "$run_pid" 2>/dev/null && [ $(($(date +%s) - start)) -lt 900 ]; do
    sleep 0.2
 done
 run_time=$(($(date +%s) - start))
-for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-   [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill "$pid" 2>/dev/null
-done
+chroot_kill "$root"
 wait "$run_pid" 2>/dev/null || true
 if [ $run_result = passed ]; then
    echo "   the editor's window opened after $run_time s"

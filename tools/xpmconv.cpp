@@ -189,11 +189,11 @@ static std::vector<uint8_t> to_ico(const Picture &p)
          b.push_back(x < p.w ? index[p.rows[y].substr(x * p.cpp, p.cpp)] : 0);
    }
    for (int y = p.h - 1; y >= 0; y--) {
-      std::vector<uint8_t> row(and_stride, 0);
+      size_t row = b.size();
+      b.resize(row + and_stride, 0);
       for (int x = 0; x < p.w; x++)
          if (pixel(p, x, y) < 0)
-            row[x / 8] |= 0x80 >> (x % 8);
-      b.insert(b.end(), row.begin(), row.end());
+            b[row + x / 8] |= 0x80 >> (x % 8);
    }
    return b;
 }

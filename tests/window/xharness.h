@@ -181,8 +181,8 @@ void xh_set_xft_dpi(int dpi);
 // The root window's resource string as it stands ("" removes it).
 void xh_set_resources(const std::string &resources);
 // An XSETTINGS manager of the harness's own, as GNOME's settings daemon is: scale N says
-// Gdk/WindowScalingFactor N and Xft/DPI 96 N, in the host's byte order or most
-// significant byte first; 0 ends the manager.
+// Gdk/WindowScalingFactor N and Xft/DPI 96 N, least or most significant byte first;
+// 0 ends the manager.
 void xh_set_xsettings_scale(int scale, bool msb_first = false);
 // The manager's property given as it stands, well-formed or not.
 void xh_set_xsettings_raw(const std::string &property);

@@ -201,9 +201,9 @@ void xh_set_xft_dpi(int dpi)
                                    "\nXft.antialias:\t1\n");
 }
 
-// An XSETTINGS property as GNOME's settings daemon writes it, in the host's byte order
-// or, as a manager on a machine of the other order does, in that one: a string first,
-// then the window scale and the font DPI in 1024ths.
+// An XSETTINGS property as GNOME's settings daemon writes it, least significant byte
+// first as on a PC, or most significant first as a manager on a big-endian machine does:
+// a string first, then the window scale and the font DPI in 1024ths.
 static std::string xsettings_property(int scale, unsigned serial, bool msb_first)
 {
    std::string p;
