@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -24,23 +24,21 @@ struct Property {
       card32(7); // serial
       card32(count);
    }
-   Property &card16(uint16_t v)
+   Property &card(uint32_t v, int size) // an unsigned field of size bytes
    {
-      for (int i = 0; i < 2; i++)
-         b += char(v >> (8 * (msb ? 1 - i : i)));
+      for (int i = 0; i < size; i++)
+         b += char(v >> (8 * (msb ? size - 1 - i : i)));
       return *this;
    }
    Property &card32(uint32_t v)
    {
-      for (int i = 0; i < 4; i++)
-         b += char(v >> (8 * (msb ? 3 - i : i)));
-      return *this;
+      return card(v, 4);
    }
    Property &head(int type, const std::string &name)
    {
       b += char(type);
       b += '\0';
-      card16(uint16_t(name.size()));
+      card(uint32_t(name.size()), 2);
       b += name;
       b.append((4 - name.size() % 4) % 4, '\0');
       return card32(0); // last change serial
@@ -163,10 +161,10 @@ TEST_P(XsettingsScale, IsReadWithinItsBytes)
 {
    const Case &c = GetParam();
    // An allocation of exactly the bytes: a read past them is AddressSanitizer's to see.
-   std::vector<unsigned char> p(c.bytes.begin(), c.bytes.end());
-   unsigned char *exact = new unsigned char[p.size() ? p.size() : 1];
-   std::copy(p.begin(), p.end(), exact);
-   EXPECT_DOUBLE_EQ(_xwin_xsettings_scale(exact, p.size()), c.scale);
+   size_t n = c.bytes.size();
+   unsigned char *exact = new unsigned char[n ? n : 1];
+   std::copy(c.bytes.begin(), c.bytes.end(), exact);
+   EXPECT_DOUBLE_EQ(_xwin_xsettings_scale(exact, n), c.scale);
    delete[] exact;
 }
 

@@ -131,13 +131,6 @@ struct DesktopScale : Program, ::testing::WithParamInterface<ScaleCase> {
       xh_set_xft_dpi(0);
       xh_expect_scale(1);
    }
-
-   bool sized(int n)
-   {
-      XWindowAttributes a;
-      return XGetWindowAttributes(xh_display(), win, &a) && a.width == XH_EDITOR_W * n &&
-             a.height == XH_EDITOR_H * n;
-   }
 };
 
 TEST_P(DesktopScale, IsFollowedWithinASecondAndClicksLandOnTheirCell)
@@ -191,21 +184,15 @@ INSTANTIATE_TEST_SUITE_P(, DesktopScale, ::testing::ValuesIn(CASES),
 TEST(DesktopScaleOnScreen1, IsThatOfTheResourcesOnScreen0)
 {
    xh_own_server s = xh_start_own_server(2);
-   Display *d = nullptr;
-   ASSERT_TRUE(xh_wait_until(
-       [&] { return (d = XOpenDisplay(s.name.c_str())) != nullptr; }, XH_START_SECONDS));
-   const std::string res = "Xft.dpi:\t192\n";
-   XChangeProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                   PropModeReplace, (const unsigned char *)res.data(), (int)res.size());
-   XCloseDisplay(d);
-   s.name += ".1";
-   xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + s.name});
-   bool drawing = xh_wait_drawing_on(s, p, TITLE, XH_START_SECONDS);
+   ASSERT_TRUE(xh_set_resources_on(s, "Xft.dpi:\t192\n"));
+   xh_own_server screen1 = s;
+   screen1.name += ".1";
+   xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + screen1.name});
+   bool drawing = xh_wait_drawing_on(screen1, p, TITLE, XH_START_SECONDS);
    int w = 0, h = 0;
-   bool found = xh_window_size_on(s, TITLE, w, h);
+   bool found = xh_window_size_on(screen1, TITLE, w, h);
    xh_kill(p);
-   kill(s.pid, SIGTERM);
-   waitpid(s.pid, nullptr, 0);
+   xh_stop_own_server(s);
    ASSERT_TRUE(drawing) << "no frame on screen 1; stderr: " << xh_stderr(p);
    ASSERT_TRUE(found);
    EXPECT_EQ(w, XH_EDITOR_W * 2);
@@ -218,13 +205,7 @@ TEST(DesktopScaleOnScreen1, IsThatOfTheResourcesOnScreen0)
 TEST(DesktopScaleOnAResizedScreen, IsTheLargestThatFitsTheScreenAsItNowIs)
 {
    xh_own_server s = xh_start_nested_server("640x480");
-   Display *d = nullptr;
-   ASSERT_TRUE(xh_wait_until(
-       [&] { return (d = XOpenDisplay(s.name.c_str())) != nullptr; }, XH_START_SECONDS));
-   const std::string res = "Xft.dpi:\t288\n";
-   XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                   PropModeReplace, (const unsigned char *)res.data(), (int)res.size());
-   XCloseDisplay(d);
+   ASSERT_TRUE(xh_set_resources_on(s, "Xft.dpi:\t288\n"));
    xh_program p = xh_launch_editor(xh_editor_dir(), {"DISPLAY=" + s.name});
    bool drawing = xh_wait_drawing_on(s, p, TITLE, XH_START_SECONDS);
    int w = 0, h = 0;
@@ -244,8 +225,7 @@ TEST(DesktopScaleOnAResizedScreen, IsTheLargestThatFitsTheScreenAsItNowIs)
       EXPECT_TRUE(drawing && at(n)) << "on " << screen << ": " << w << "x" << h;
    }
    xh_kill(p);
-   kill(s.pid, SIGTERM);
-   waitpid(s.pid, nullptr, 0);
+   xh_stop_own_server(s);
 }
 
 #ifdef PRESENT_PROBE_EXE

@@ -93,6 +93,14 @@ struct Program : ::testing::Test {
       return we_wait_shows(win, cond, seconds);
    }
 
+   // Whether the window is the editor's picture at n times its size.
+   bool sized(int n)
+   {
+      XWindowAttributes a;
+      return XGetWindowAttributes(xh_display(), win, &a) && a.width == XH_EDITOR_W * n &&
+             a.height == XH_EDITOR_H * n;
+   }
+
    // A test's first move waits out the start (we_take_pointer); every other is sent once.
    void take_pointer()
    {

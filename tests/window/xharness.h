@@ -70,6 +70,11 @@ xh_own_server xh_start_own_server(int screens = 1);
 // A server of a test's own whose one screen, of that size ("1600x1000"), can be resized
 // (xrandr -s), as a monitor's is: Xephyr, its screen a window on the harness's server.
 xh_own_server xh_start_nested_server(const std::string &size);
+// Sets the server's resources (as xh_set_resources), once it takes connections; false if
+// it never does.
+bool xh_set_resources_on(const xh_own_server &s, const std::string &resources);
+// Ends the server and waits for it.
+void xh_stop_own_server(xh_own_server &s);
 
 // Starts exe with the working folder cwd, extra NAME=VALUE environment entries and
 // arguments.

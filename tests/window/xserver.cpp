@@ -181,16 +181,21 @@ long xh_uneven_squares()
    return uneven_squares;
 }
 
-void xh_set_resources(const std::string &resources)
+// As xrdb writes them, for every screen: on screen 0's root window.
+static void set_resources(Display *d, const std::string &resources)
 {
-   Display *d = xh_display();
-   Window root = DefaultRootWindow(d);
+   Window root = RootWindow(d, 0);
    if (resources.empty())
       XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
    else
       XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                       (const unsigned char *)resources.data(), (int)resources.size());
    XSync(d, False);
+}
+
+void xh_set_resources(const std::string &resources)
+{
+   set_resources(xh_display(), resources);
 }
 
 void xh_set_xft_dpi(int dpi)
@@ -462,25 +467,43 @@ Window xh_find_window(const char *name)
    return find_named(xh_display(), name);
 }
 
-xh_own_server xh_start_own_server(int screens)
+static xh_own_server own_server(int screens, const char *nested)
 {
    XSetErrorHandler(ignore_x_error); // for the connection xh_wait_drawing_on makes
    xh_own_server s;
    std::string number;
-   s.pid = start_xvfb(number, screens);
+   s.pid = start_xvfb(number, screens, nested);
    s.name = ":" + number;
    return s;
+}
+
+xh_own_server xh_start_own_server(int screens)
+{
+   return own_server(screens, nullptr);
 }
 
 xh_own_server xh_start_nested_server(const std::string &size)
 {
    xh_display(); // the server it opens its window on
-   XSetErrorHandler(ignore_x_error);
-   xh_own_server s;
-   std::string number;
-   s.pid = start_xvfb(number, 1, size.c_str());
-   s.name = ":" + number;
-   return s;
+   return own_server(1, size.c_str());
+}
+
+bool xh_set_resources_on(const xh_own_server &s, const std::string &resources)
+{
+   Display *d = nullptr;
+   if (!xh_wait_until([&] { return (d = XOpenDisplay(s.name.c_str())) != nullptr; },
+                      XH_START_SECONDS))
+      return false;
+   set_resources(d, resources);
+   XCloseDisplay(d);
+   return true;
+}
+
+void xh_stop_own_server(xh_own_server &s)
+{
+   kill(s.pid, SIGTERM);
+   waitpid(s.pid, nullptr, 0);
+   s.pid = -1;
 }
 
 bool xh_window_size_on(const xh_own_server &s, const char *name, int &w, int &h)

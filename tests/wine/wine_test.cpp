@@ -23,14 +23,7 @@ namespace
 // does, so a hook of the test's own sends it from inside the program's process: 96 to
 // 192 and back. At each, the window's size, its squares (each grab's checked even) and
 // the pointer's cell are those of the new scale. On a 1920x1080 screen, where 2x fits.
-struct WindowsDpiChange : Program {
-   bool sized(int n)
-   {
-      XWindowAttributes a;
-      return XGetWindowAttributes(xh_display(), win, &a) && a.width == XH_EDITOR_W * n &&
-             a.height == XH_EDITOR_H * n;
-   }
-};
+using WindowsDpiChange = Program;
 
 TEST_F(WindowsDpiChange, TheWindowTakesTheNewScaleAndGivesItBack)
 {
