@@ -79,6 +79,26 @@ double start_seconds_without_sound()
 // than one with no sound device, at most.
 constexpr double LONGER_START_SECONDS = 2;
 
+// A start of took seconds as quick as one of alone seconds with no sound device, but for
+// LONGER_START_SECONDS.
+void expect_as_quick(double alone, double took)
+{
+   ASSERT_GE(alone, 0);
+   ASSERT_GE(took, 0);
+   std::printf("first frame %.2f s after the start, %.2f s with no sound device\n", took,
+               alone);
+   EXPECT_LT(took, alone + LONGER_START_SECONDS);
+}
+
+// The sound set-up the library gave up on, in its thread "alsa-left", ends once the
+// server answers.
+void expect_given_up_set_up_ends(int pid)
+{
+   EXPECT_TRUE(
+       xh_wait_until([&] { return !has_thread(pid, "alsa-left"); }, XH_ANSWER_SECONDS))
+       << "the sound set-up given up on still waits once the server answers";
+}
+
 // A HOME whose ALSA default is a file (libasound's file plugin, over its null device):
 // what a program sends to its sound device, written down as it is sent. A PipeWire or
 // PulseAudio stream is the same writes, to the server.
@@ -335,8 +355,8 @@ TEST_F(SoundUnderPulseAudio, ASamplePlayedOnceTheSinkSleepsReachesIt)
 }
 
 // A PulseAudio stopped (SIGSTOP) while the editor starts: its socket takes the connection
-// and nothing answers. The editor starts at once all the same, without sound, and Esc
-// ends it with status 0.
+// and nothing answers. The editor starts at once all the same, without sound; once the
+// server is resumed, the set-up given up on ends and leaves no stream.
 TEST_F(SoundUnderPulseAudio, AStoppedServerLeavesTheStartAsQuick)
 {
    double alone = start_seconds_without_sound();
@@ -345,16 +365,10 @@ TEST_F(SoundUnderPulseAudio, AStoppedServerLeavesTheStartAsQuick)
       // The server comes back: the set-up given up on ends, and closes what it opened.
       EXPECT_TRUE(has_thread(p.pid, "alsa-left")) << "no sound set-up given up on";
       kill(daemon.pid, SIGCONT);
-      EXPECT_TRUE(xh_wait_until([&] { return !has_thread(p.pid, "alsa-left"); },
-                                XH_ANSWER_SECONDS))
-          << "the sound set-up given up on still waits once the server answers";
+      expect_given_up_set_up_ends(p.pid);
       EXPECT_EQ(stream_of(p.pid), "gone");
    });
-   ASSERT_GE(alone, 0);
-   ASSERT_GE(took, 0);
-   std::printf("first frame %.2f s after the start, %.2f s with no sound device\n", took,
-               alone);
-   EXPECT_LT(took, alone + LONGER_START_SECONDS);
+   expect_as_quick(alone, took);
 }
 
 // A private PipeWire session, as Debian 13's desktops have: its own runtime folder and
@@ -470,6 +484,13 @@ struct SoundUnderPipeWire : ::testing::Test {
       return false;
    }
 
+   // Whether the program named is PipeWire's client (its ALSA plugin names it so).
+   bool reached(const std::string &program)
+   {
+      return dump().find("\"application.name\": \"PipeWire ALSA [" + program + "]\"") !=
+             std::string::npos;
+   }
+
    void start_session_manager()
    {
       session_manager = xh_launch("wireplumber", dir, env());
@@ -491,9 +512,7 @@ TEST_F(SoundUnderPipeWire, TheEditorLeavesTheSinkAsleep)
    Window win = xh_wait_window(prog, "tilemap-editor", XH_START_SECONDS);
    ASSERT_NE(win, 0u) << xh_stderr(prog);
    ASSERT_TRUE(we_first_frame(win, XH_START_SECONDS)) << xh_stderr(prog);
-   ASSERT_NE(dump().find("\"application.name\": \"PipeWire ALSA [tilemap-editor]\""),
-             std::string::npos)
-       << "its sound set-up never reached PipeWire";
+   ASSERT_TRUE(reached("tilemap-editor")) << "its sound set-up never reached PipeWire";
    // Asleep for a second on end, the editor's stream not running: a stream kept running
    // keeps the sink awake.
    auto since = std::chrono::steady_clock::now();
@@ -522,12 +541,7 @@ TEST_F(SoundUnderPipeWire, ASamplePlayedOnceTheSinkSleepsWakesIt)
    e.push_back("TSAN_OPTIONS=report_bugs=0"); // as SoundToAFile's player of a sample
    xh_program prog = xh_launch(SOUND_PROBE_EXE, dir, e, {"30", "on-sigusr1"});
    // Connected, so past the start where SIGUSR1 would end it.
-   ASSERT_TRUE(xh_wait_until(
-       [&] {
-          return dump().find("\"application.name\": \"PipeWire ALSA [sound_probe]\"") !=
-                 std::string::npos;
-       },
-       XH_START_SECONDS))
+   ASSERT_TRUE(xh_wait_until([&] { return reached("sound_probe"); }, XH_START_SECONDS))
        << "it never reached PipeWire: " << xh_stderr(prog);
    ASSERT_TRUE(
        xh_wait_until([&] { return sink_state() == "suspended"; }, XH_ANSWER_SECONDS))
@@ -599,16 +613,10 @@ TEST_P(SoundServerNotAnswering, TheEditorStartsAtOnceAndEnds)
          kill(pipewire.pid, SIGCONT);
       else
          start_session_manager();
-      EXPECT_TRUE(xh_wait_until([&] { return !has_thread(p.pid, "alsa-left"); },
-                                XH_ANSWER_SECONDS))
-          << "the sound set-up given up on still waits once the server answers";
+      expect_given_up_set_up_ends(p.pid);
       EXPECT_FALSE(stream_runs("tilemap-editor")) << "its stream runs";
    });
-   ASSERT_GE(alone, 0);
-   ASSERT_GE(took, 0);
-   std::printf("first frame %.2f s after the start, %.2f s with no sound device\n", took,
-               alone);
-   EXPECT_LT(took, alone + LONGER_START_SECONDS);
+   expect_as_quick(alone, took);
 }
 INSTANTIATE_TEST_SUITE_P(, SoundServerNotAnswering,
                          ::testing::ValuesIn(unanswering_servers),
