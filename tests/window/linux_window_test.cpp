@@ -168,7 +168,8 @@ TEST_F(Program, EachEdgeOfAPixelsSquareIsThatPixel)
                    {x * n - 1, y * n - 1, x - 1, y - 1}};
       for (auto m : moves) {
          xh_move_in_window(win, m.wx, m.wy);
-         EXPECT_TRUE(wait_shows([&](const xh_image &img) {
+         // One miss is the fault; waiting out every move would outlast the test's time.
+         ASSERT_TRUE(wait_shows([&](const xh_image &img) {
             return we_reports_pointer(img, m.x, m.y);
          })) << "window pixel "
              << m.wx << "," << m.wy << " at " << n << "x not reported as " << m.x << ","
