@@ -28,11 +28,12 @@ part_name() {
 packages="g++ gcc cmake make pkg-config patch libx11-dev libxext-dev libxcursor-dev
    libxpm-dev libxxf86vm-dev libasound2-dev dpkg-dev libpng-dev"
 # The tests: GoogleTest, Xvfb with XTest and what reads its DAMAGE reports, Xephyr (a
-# server whose screen changes size, with xrandr from x11-xserver-utils), xmessage (x11-utils: the library's message
-# box), a small window manager (openbox), the distribution's Allegro for the build
-# against it, the package checks (lintian, desktop-file-validate, appstreamcli),
-# valgrind, Python for the checks of the documents, and the outside decoders the reader
-# is compared with (ImageMagick, Pillow). For the Wayland tests: sway, mutter, KWin
+# server whose screen changes size, with xrandr from x11-xserver-utils), xmessage
+# (x11-utils: the library's message box), a small window manager (openbox), the
+# distribution's Allegro for the build against it, the package checks (lintian,
+# desktop-file-validate, appstreamcli), valgrind, Python for the checks of the
+# documents, and the outside decoders the reader is compared with (ImageMagick,
+# Pillow). For the Wayland tests: sway, mutter, KWin
 # with Plasma's window frame (Breeze), and Xwayland; a session bus and PipeWire, which
 # mutter's remote desktop needs; what builds the tests' own input programs
 # (wayland-scanner, libwayland-client, xkbcommon, GLib's GIO); and xhost, which lets the
