@@ -474,21 +474,25 @@ struct SoundUnderPipeWire : ::testing::Test {
       return s.empty() ? "" : s[0];
    }
 
-   // Whether a stream of the program named runs (its ALSA plugin names it so).
+   // The program named as PipeWire's client, as its ALSA plugin names it.
+   static std::string client(const std::string &program)
+   {
+      return "\"application.name\": \"PipeWire ALSA [" + program + "]\"";
+   }
+
+   // Whether a stream of the program named runs.
    bool stream_runs(const std::string &program)
    {
-      for (const std::string &s :
-           node_states("\"application.name\": \"PipeWire ALSA [" + program + "]\""))
+      for (const std::string &s : node_states(client(program)))
          if (s == "running")
             return true;
       return false;
    }
 
-   // Whether the program named is PipeWire's client (its ALSA plugin names it so).
+   // Whether the program named is PipeWire's client.
    bool reached(const std::string &program)
    {
-      return dump().find("\"application.name\": \"PipeWire ALSA [" + program + "]\"") !=
-             std::string::npos;
+      return dump().find(client(program)) != std::string::npos;
    }
 
    void start_session_manager()
